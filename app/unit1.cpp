@@ -50,6 +50,7 @@
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
 #include "app/unit2.hpp"
+#include "c64/conversion_files.hpp"
 #include "c64/d64.hpp"
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
@@ -803,22 +804,13 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         std::filesystem::path target;
         if (!AskTarget(SaveDialog1, extension, target)) return;
         work_->namedResult = work_->result;
-        switch (output) {
-            case Output::Program:
-                SaveFileAtomically(
-                    target, BuildProgramBuffer(conversion.displayerTemplate, conversion.memory));
-                break;
-            case Output::Raw:
-                SaveFileAtomically(target, conversion.rawBuffer);
-                break;
-            case Output::Disk:
-                // The disk and its file are named after the picture, whatever the image's name.
-                SaveFileAtomically(
-                    target, BuildDiskImage(
-                                BuildProgramBuffer(conversion.displayerTemplate, conversion.memory),
-                                picture.completeBaseName().toStdString()));
-                break;
-        }
+        const ConversionFile file = output == Output::Program ? ConversionFile::Program
+                                    : output == Output::Raw   ? ConversionFile::Raw
+                                                              : ConversionFile::DiskImage;
+        // The disk and its file are named after the picture, whatever the image's name.
+        SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
+                                                       conversion.memory, conversion.rawBuffer,
+                                                       picture.completeBaseName().toStdString()));
         SetStatusText(QStringLiteral("Saved ") + FromPath(target));
     });
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <random>
 
+#include "c64/conversion_files.hpp"
+#include "c64/d64.hpp"
 #include "conversions.hpp"
 
 namespace zimbor {
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> Slice(std::span<const std::uint8_t> bytes, std::size_t
 }
 
 // ---------------------------------------------------------------------------------------------
-// The bytes of the two files.
+// The bytes of the files.
 // ---------------------------------------------------------------------------------------------
 
 TEST(ProgramFile, HeadGapAndBankOfAConversion) {
@@ -87,6 +89,37 @@ TEST(RawFile, PointersSolidBlockAndBackground) {
     }
 }
 
+// The one builder that the window and the command line save from: each kind is the file it
+// names, built from the same conversion, and the same each time.
+TEST(ConversionFiles, EachKindIsItsFile) {
+    const auto state = Convert(*testing::Noise(13), Settings{.background = 2}).state;
+    const auto bytes = [&](ConversionFile file, std::string_view name) {
+        return ConversionFileBytes(file, state->displayerTemplate, state->memory, state->rawBuffer,
+                                   name);
+    };
+    const ProgramBuffer program = BuildProgramBuffer(state->displayerTemplate, state->memory);
+    const std::vector<std::uint8_t> programBytes = Slice(program, 0, program.size());
+
+    EXPECT_EQ(bytes(ConversionFile::Program, "cat"), programBytes);
+    EXPECT_EQ(bytes(ConversionFile::Raw, "cat"), Slice(state->rawBuffer, 0, kBankSize));
+    EXPECT_EQ(bytes(ConversionFile::DiskImage, "cat"), BuildDiskImage(programBytes, "cat"));
+    // The name is the disk's alone; the same conversion gives the same files each time.
+    EXPECT_EQ(bytes(ConversionFile::Program, "dog"), programBytes);
+    EXPECT_EQ(bytes(ConversionFile::Raw, ""), bytes(ConversionFile::Raw, "dog"));
+    EXPECT_NE(bytes(ConversionFile::DiskImage, "dog"), bytes(ConversionFile::DiskImage, "cat"));
+    EXPECT_EQ(bytes(ConversionFile::DiskImage, "dog"), bytes(ConversionFile::DiskImage, "dog"));
+
+    // A raw file is the bank as the conversion copied it, not the memory as it is now.
+    const RawBuffer raw = state->rawBuffer;
+    state->memory[kBankStart] ^= 0xFF;
+    EXPECT_EQ(bytes(ConversionFile::Raw, ""), Slice(raw, 0, kBankSize));
+    EXPECT_NE(bytes(ConversionFile::Program, ""), programBytes);
+
+    EXPECT_EQ(ExtensionOf(ConversionFile::Program), ".prg");
+    EXPECT_EQ(ExtensionOf(ConversionFile::Raw), ".raw");
+    EXPECT_EQ(ExtensionOf(ConversionFile::DiskImage), ".d64");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names.
 // ---------------------------------------------------------------------------------------------
@@ -109,6 +142,8 @@ TEST(WithExtension, AppendsOnlyWhenMissing) {
         {"picprg", kProgramExtension, "picprg.prg"},
         {"dir.prg/pic", kProgramExtension, "dir.prg/pic.prg"},
         {"out/pic.jpg", kRawExtension, "out/pic.jpg.raw"},
+        {"pic", kDiskImageExtension, "pic.d64"},
+        {"PIC.D64", kDiskImageExtension, "PIC.D64"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WithExtension(c.name, c.extension), fs::path(c.expected)) << c.name;
