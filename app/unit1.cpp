@@ -60,6 +60,7 @@
 #include "intake/input_file.hpp"
 #include "intake/orientation.hpp"
 #include "intake/picture.hpp"
+#include "io/atomic_save.hpp"
 
 namespace zimbor {
 

@@ -33,6 +33,7 @@
 #include "intake/memory_budget.hpp"
 #include "intake/picture.hpp"
 #include "intake/text.hpp"
+#include "io/atomic_save.hpp"
 
 namespace zimbor::cli {
 
