@@ -1,7 +1,6 @@
 #include "app/unit1.hpp"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
@@ -61,6 +59,7 @@
 #include "intake/orientation.hpp"
 #include "intake/picture.hpp"
 #include "io/atomic_save.hpp"
+#include "io/png_writer.hpp"
 
 namespace zimbor {
 
@@ -243,16 +242,6 @@ QString WithSaveExtension(const QString& name, std::string_view extension) {
         }
     }
     return name;
-}
-
-QByteArray EncodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        throw SaveError("cannot encode the PNG: " + writer.errorString().toStdString());
-    return bytes;
 }
 
 }  // namespace
@@ -846,9 +835,10 @@ void TForm1::ExportPng1Click() {
             QStringLiteral(".png"));
         std::filesystem::path target;
         if (!AskTarget(ExportDialog1, ".png", target)) return;
-        const QByteArray png = EncodePng(ExportPicture());
-        SaveFileAtomically(target, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                             static_cast<std::size_t>(png.size())));
+        const QImage rgb = ExportPicture().convertToFormat(QImage::Format_RGB888);
+        const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+        SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
+                                                static_cast<std::size_t>(rgb.bytesPerLine())));
         SetStatusText(QStringLiteral("Saved ") + FromPath(target));
     });
 }

@@ -25,8 +25,6 @@
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "cli/emulator_launch.hpp"
-#include "cli/png.hpp"
-#include "cli/ppm.hpp"
 #include "intake/crop.hpp"
 #include "intake/framed_load.hpp"
 #include "intake/input_file.hpp"
@@ -34,6 +32,8 @@
 #include "intake/picture.hpp"
 #include "intake/text.hpp"
 #include "io/atomic_save.hpp"
+#include "io/png_writer.hpp"
+#include "io/ppm_writer.hpp"
 
 namespace zimbor::cli {
 
