@@ -12,6 +12,7 @@
 
 #include "c64/emulator.hpp"
 #include "c64/files.hpp"
+#include "io/atomic_save.hpp"
 
 namespace zimbor {
 namespace {

@@ -1,7 +1,6 @@
 #include "app/unit1.hpp"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
@@ -50,6 +48,7 @@
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
 #include "app/unit2.hpp"
+#include "c64/conversion_files.hpp"
 #include "c64/d64.hpp"
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
@@ -59,6 +58,8 @@
 #include "intake/input_file.hpp"
 #include "intake/orientation.hpp"
 #include "intake/picture.hpp"
+#include "io/atomic_save.hpp"
+#include "io/png_writer.hpp"
 
 namespace zimbor {
 
@@ -241,16 +242,6 @@ QString WithSaveExtension(const QString& name, std::string_view extension) {
         }
     }
     return name;
-}
-
-QByteArray EncodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        throw SaveError("cannot encode the PNG: " + writer.errorString().toStdString());
-    return bytes;
 }
 
 }  // namespace
@@ -803,22 +794,13 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         std::filesystem::path target;
         if (!AskTarget(SaveDialog1, extension, target)) return;
         work_->namedResult = work_->result;
-        switch (output) {
-            case Output::Program:
-                SaveFileAtomically(
-                    target, BuildProgramBuffer(conversion.displayerTemplate, conversion.memory));
-                break;
-            case Output::Raw:
-                SaveFileAtomically(target, conversion.rawBuffer);
-                break;
-            case Output::Disk:
-                // The disk and its file are named after the picture, whatever the image's name.
-                SaveFileAtomically(
-                    target, BuildDiskImage(
-                                BuildProgramBuffer(conversion.displayerTemplate, conversion.memory),
-                                picture.completeBaseName().toStdString()));
-                break;
-        }
+        const ConversionFile file = output == Output::Program ? ConversionFile::Program
+                                    : output == Output::Raw   ? ConversionFile::Raw
+                                                              : ConversionFile::DiskImage;
+        // The disk and its file are named after the picture, whatever the image's name.
+        SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
+                                                       conversion.memory, conversion.rawBuffer,
+                                                       picture.completeBaseName().toStdString()));
         SetStatusText(QStringLiteral("Saved ") + FromPath(target));
     });
 }
@@ -853,9 +835,10 @@ void TForm1::ExportPng1Click() {
             QStringLiteral(".png"));
         std::filesystem::path target;
         if (!AskTarget(ExportDialog1, ".png", target)) return;
-        const QByteArray png = EncodePng(ExportPicture());
-        SaveFileAtomically(target, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                             static_cast<std::size_t>(png.size())));
+        const QImage rgb = ExportPicture().convertToFormat(QImage::Format_RGB888);
+        const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+        SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
+                                                static_cast<std::size_t>(rgb.bytesPerLine())));
         SetStatusText(QStringLiteral("Saved ") + FromPath(target));
     });
 }

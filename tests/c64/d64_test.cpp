@@ -321,19 +321,6 @@ TEST(DiskImage, FileLargerThanTheDiskIsRefused) {
     }
 }
 
-TEST(DiskImage, SavedWithItsExtensionAndIdenticalEachTime) {
-    const fs::path folder = fs::temp_directory_path() / ("zimbor-d64-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const std::vector<std::uint8_t> file = RandomBytes(30722, 5);
-    const fs::path written = SaveDiskImage(folder / "pic", file, "pic");
-    EXPECT_EQ(written, folder / "pic.d64");
-    EXPECT_EQ(SaveDiskImage(folder / "PIC.D64", file, "pic"), folder / "PIC.D64");
-    std::ifstream in(written, std::ios::binary);
-    const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(saved, BuildDiskImage(file, "pic"));
-    fs::remove_all(folder);
-}
-
 // ---------------------------------------------------------------------------------------------
 // cc1541, an independent tool: it accepts our image as CBM DOS and writes a disk of its own
 // that our reader reads the same way.

@@ -1,7 +1,7 @@
 // zimbor-convert as the user runs it, for what the intake and the file writing promise: special
 // files refused at once, damaged pictures reported (and refused with --strict), one line per
-// error with printable names, peak memory within bounds, and no temporary file left behind when
-// a signal ends a save.
+// error with printable names and peak memory within bounds. (A save ended by a signal is
+// tested in tests/io.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -309,38 +309,6 @@ TEST(CliMemory, BatchKeepsToTheBudget) {
     // Two at a time within 100 MiB, against eight at once.
     EXPECT_LT(limited.peak_kb, (100 + 60) * 1024);
     EXPECT_GT(open.peak_kb, limited.peak_kb + 100 * 1024);
-}
-
-// --- Signals during a save.
-
-TEST(CliSignal, InterruptedSaveLeavesNoTemporaryFile) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        const ScratchDir dir;
-        const fs::path target = dir / "out.prg";
-        fixtures::WriteBytes(target, Bytes(10, 0xAB));  // an old file of that name
-        bool signalled = false;
-        const Outcome o = RunConvert(
-            {kCat.string(), "-o", target.string()}, {"ZIMBOR_TEST_PAUSE_BEFORE_RENAME_MS=20000"},
-            [&](pid_t pid) {
-                // Wait for the complete temporary file, then signal.
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-                while (std::chrono::steady_clock::now() < deadline && !signalled) {
-                    for (const std::string& name : Listing(dir.path())) {
-                        if (name.starts_with(".zimbor-") && fs::file_size(dir / name) == 30722) {
-                            kill(pid, sig);
-                            signalled = true;
-                        }
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-            });
-        ASSERT_TRUE(signalled) << "no temporary file appeared";
-        EXPECT_FALSE(o.timed_out);
-        EXPECT_EQ(o.signal, sig) << "status " << o.status;
-        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"out.prg"});
-        EXPECT_EQ(fixtures::ReadBytes(target), Bytes(10, 0xAB));
-    }
 }
 
 }  // namespace
