@@ -281,7 +281,9 @@ TEST(CliMemory, HugeClaimInASmallFileStaysSmall) {
     RecordProperty("batch_peak_kb", std::to_string(batch.peak_kb));
 }
 
-// Real pictures that Qt decodes whole: the budget keeps the batch to what fits.
+// Real pictures, decoded whole: the budget keeps the batch to what fits. Sixteen of them, so that
+// without the budget enough are decoded at once for the difference to show, whatever else the
+// machine is doing.
 TEST(CliMemory, BatchKeepsToTheBudget) {
     if (!kMeasurable) GTEST_SKIP() << "memory is the sanitizer's here";
     const ScratchDir dir;
@@ -291,9 +293,9 @@ TEST(CliMemory, BatchKeepsToTheBudget) {
     Bytes data(stride * kH);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13 / 7);
     fixtures::WriteBytes(dir / "big.bmp", fixtures::Bmp(kW, kH, 24, fixtures::kBiRgb, {}, data));
-    std::vector<std::string> args{"--out-dir", (dir / "out").string(), "-j", "8", "--memory",
+    std::vector<std::string> args{"--out-dir", (dir / "out").string(), "-j", "16", "--memory",
                                   "100"};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const fs::path link = dir / ("big" + std::to_string(i) + ".bmp");
         fs::create_hard_link(dir / "big.bmp", link);
         args.push_back(link.string());
@@ -306,7 +308,7 @@ TEST(CliMemory, BatchKeepsToTheBudget) {
     EXPECT_EQ(open.status, 0) << open.err;
     RecordProperty("budget_100_peak_kb", std::to_string(limited.peak_kb));
     RecordProperty("budget_10000_peak_kb", std::to_string(open.peak_kb));
-    // Two at a time within 100 MiB, against eight at once.
+    // Two at a time within 100 MiB, against sixteen at once.
     EXPECT_LT(limited.peak_kb, (100 + 60) * 1024);
     EXPECT_GT(open.peak_kb, limited.peak_kb + 100 * 1024);
 }
