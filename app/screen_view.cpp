@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/images.hpp"
 #include "app/preview.hpp"
 #include "app/preview_strip.hpp"
 
@@ -26,14 +27,7 @@ int ScaledWidth(int zoom, bool palAspect) {
 }  // namespace
 
 QImage ScreenPicture(const ScreenImage& screen) {
-    QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kScreenWidth; ++x) {
-            line[x] = 0xFF000000u | (static_cast<std::uint32_t>(screen.At(x, y)) & 0xFFFFFFu);
-        }
-    }
-    return image;
+    return PlaneImage(screen.pixels, kScreenWidth, kScreenHeight);
 }
 
 QImage ScaledScreen(const QImage& screen, int zoom, bool palAspect) {

@@ -40,6 +40,7 @@
 #include "app/emulator_run.hpp"
 #include "app/framed_crop.hpp"
 #include "app/framing_panel.hpp"
+#include "app/images.hpp"
 #include "app/live.hpp"
 #include "app/logos.hpp"
 #include "app/menu.hpp"
@@ -183,11 +184,9 @@ QString FramingNumbers(const FramedCrop& crop) {
     const Framing& framing = crop.CurrentFraming();
     const SourcePicture& picture = crop.Picture();
     QString percent;
-    QString option;
     switch (framing.mode) {
         case ScaleMode::Percent:
             percent = QString::number(framing.percent);
-            option = QStringLiteral("--resize %1").arg(framing.percent);
             break;
         case ScaleMode::Fit:
         case ScaleMode::Fill: {
@@ -204,28 +203,15 @@ QString FramingNumbers(const FramedCrop& crop) {
                               static_cast<double>(kMaxPictureSide) / picture.height});
             scale *= 100;
             percent = QString::number(scale, 'f', scale >= 100 ? 0 : scale >= 1 ? 1 : 2);
-            option =
-                framing.mode == ScaleMode::Fit ? QStringLiteral("--fit") : QStringLiteral("--fill");
             break;
         }
     }
-    QString text = QStringLiteral("%1 x %2\nat %3%\n%4")
-                       .arg(picture.width)
-                       .arg(picture.height)
-                       .arg(percent, option);
-    if (framing.palAspect) text += QStringLiteral("\n--pal-aspect");
-    return text;
-}
-
-QImage ToImage(const SourcePicture& picture) {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < picture.width; ++x) {
-            line[x] = 0xFF000000u | static_cast<QRgb>(SwapRedBlue(picture.At(x, y)));
-        }
+    QString text =
+        QStringLiteral("%1 x %2\nat %3%").arg(picture.width).arg(picture.height).arg(percent);
+    for (const std::string& option : FramingOptions(framing)) {
+        text += QLatin1Char('\n') + QString::fromStdString(option);
     }
-    return image;
+    return text;
 }
 
 // A name the user chose for one save, offered for another: a save's own extension at its end
@@ -588,7 +574,8 @@ void TForm1::ShowOverview() {
         return;
     }
     const SourcePicture& framed = work_->crop.Framed();
-    CropOverview1->ShowPicture(ToImage(work_->crop.Overview(kOverviewWidth, kOverviewHeight)),
+    const SourcePicture overview = work_->crop.Overview(kOverviewWidth, kOverviewHeight);
+    CropOverview1->ShowPicture(BgrImage(overview.pixels, overview.width, overview.height),
                                QSize(framed.width, framed.height));
     Label12->setText(FramingNumbers(work_->crop));
 }
@@ -832,15 +819,8 @@ QImage TForm1::ExportPicture() const {
     const int zoom = Image3->Zoom();
     const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
     const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            line[x] = 0xFF000000u | static_cast<QRgb>(picture[PixelSlot(x, y)]);
-        }
-    }
-    return image.scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio,
-                        Qt::FastTransformation);
+    return PlaneImage(picture, kWidth, kHeight)
+        .scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void TForm1::ExportPng1Click() {
