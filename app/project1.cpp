@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     try {
         zimbor::TForm1 form1(zimbor::MakeQtDialogs());
         form1.SetFraming(arguments.framing);
-        form1.Upright1->setChecked(arguments.upright);
+        form1.SetUpright(arguments.upright);
         form1.show();
         // zimbor PICTURE opens the picture as "&Open" would, then puts the crop where --x and
         // --y say.

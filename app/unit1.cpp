@@ -1,6 +1,5 @@
 #include "app/unit1.hpp"
 
-#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,7 +279,7 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
             [this](const QString& message) { dialogs_->ShowError(this, message); });
 
     live_ = new TLiveController([this] { Button1Click(); }, this);
-    BuildMainMenu(*this);
+    menu_ = new TMainMenu(*this);
     ConnectCommands();
     FitToContent();
 }
@@ -322,22 +321,18 @@ QWidget* TForm1::BuildContent() {
 }
 
 void TForm1::ConnectCommands() {
-    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
-    connect(SavePrg1, &QAction::triggered, this, &TForm1::SavePrg1Click);
-    connect(SaveRaw1, &QAction::triggered, this, &TForm1::SaveRaw1Click);
-    connect(SaveDisk1, &QAction::triggered, this, &TForm1::SaveDisk1Click);
-    connect(ExportPng1, &QAction::triggered, this, &TForm1::ExportPng1Click);
-    connect(RunEmulator1, &QAction::triggered, this, &TForm1::RunEmulator1Click);
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(Process1, &QAction::triggered, this, &TForm1::Button1Click);
-    const std::pair<QAction*, int> zooms[] = {
-        {ZoomFit1, kFitZoom}, {Zoom1, 1}, {Zoom2, 2}, {Zoom3, 3}};
-    for (auto [action, zoom] : zooms) {
-        connect(action, &QAction::triggered, this, [this, zoom = zoom] { SetZoom(zoom); });
-    }
-    connect(C64Screen1, &QAction::toggled, ScreenView1, &QWidget::setVisible);
-    connect(ScreenView1, &TScreenView::VisibilityChanged, C64Screen1, &QAction::setChecked);
+    connect(menu_, &TMainMenu::OpenRequested, this, &TForm1::Open1Click);
+    connect(menu_, &TMainMenu::SavePrgRequested, this, &TForm1::SavePrg1Click);
+    connect(menu_, &TMainMenu::SaveRawRequested, this, &TForm1::SaveRaw1Click);
+    connect(menu_, &TMainMenu::SaveDiskImageRequested, this, &TForm1::onSaveDiskImage);
+    connect(menu_, &TMainMenu::ExportPngRequested, this, &TForm1::onExportPng);
+    connect(menu_, &TMainMenu::RunEmulatorRequested, this, &TForm1::onRunEmulator);
+    connect(menu_, &TMainMenu::ExitRequested, this, &TForm1::Exit1Click);
+    connect(menu_, &TMainMenu::AboutRequested, this, &TForm1::About1Click);
+    connect(menu_, &TMainMenu::ProcessRequested, this, &TForm1::Button1Click);
+    connect(menu_, &TMainMenu::ZoomRequested, this, &TForm1::SetZoom);
+    connect(menu_, &TMainMenu::ScreenToggled, ScreenView1, &QWidget::setVisible);
+    connect(ScreenView1, &TScreenView::VisibilityChanged, menu_, &TMainMenu::ShowScreenShown);
     connect(ScreenView1, &TScreenView::VisibilityChanged, this, [this](bool shown) {
         if (shown) ShowScreen();
     });
@@ -351,7 +346,7 @@ void TForm1::ConnectCommands() {
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
     connect(SpinEdit6, &QSpinBox::valueChanged, this, &TForm1::ComboBox2Change);
     connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::ComboBox2Change);
-    connect(Upright1, &QAction::toggled, this, &TForm1::Upright1Click);
+    connect(menu_, &TMainMenu::UprightToggled, this, &TForm1::onUprightToggled);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -503,7 +498,7 @@ void TForm1::OpenPicture(const QString& path) {
             if (format == PictureFormat::Jpeg) orientation = ReadJpegOrientation(bytes);
             picture = DecodePicture(bytes, format, file.string());
         }
-        const bool turn = Upright1->isChecked();
+        const bool turn = menu_->Upright();
         if (turn) picture = OrientPicture(std::move(picture), orientation);
         // Damage the decoder found: the picture still loads, and the status bar says so.
         QString damage;
@@ -523,7 +518,7 @@ void TForm1::OpenPicture(const QString& path) {
         ShowOverview();
         ProgressBar1->setValue(0);
         Button1->setEnabled(true);
-        Process1->setEnabled(true);
+        menu_->SetProcessEnabled(true);
         SetStatusText(FromUtf8(status::kLoadedPrefix) + path + damage);
         ClearPreviews();
         ShowResultState();
@@ -647,8 +642,12 @@ void TForm1::ComboBox2Change() {
     live_->Request();
 }
 
-void TForm1::Upright1Click() {
-    const bool turn = Upright1->isChecked();
+void TForm1::SetUpright(bool upright) {
+    menu_->SetUpright(upright);
+}
+
+void TForm1::onUprightToggled() {
+    const bool turn = menu_->Upright();
     if (!PictureOpen() || turn == work_->turned) return;
     if (work_->orientation != ExifOrientation::Upright) {
         // The picture is turned from what the window holds rather than decoded again: the file
@@ -759,7 +758,7 @@ void TForm1::SaveRaw1Click() {
     Save(QStringLiteral("Raw Data file (*.raw)"), kRawExtension, Output::Raw);
 }
 
-void TForm1::SaveDisk1Click() {
+void TForm1::onSaveDiskImage() {
     Save(QStringLiteral("D64 disk image (*.d64)"), kDiskImageExtension, Output::Disk);
 }
 
@@ -823,7 +822,7 @@ QImage TForm1::ExportPicture() const {
         .scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-void TForm1::ExportPng1Click() {
+void TForm1::onExportPng() {
     Guarded([&] {
         if (!work_->lastFull) return;
         const bool screen = ScreenView1->isVisible();
@@ -840,7 +839,7 @@ void TForm1::ExportPng1Click() {
     });
 }
 
-void TForm1::RunEmulator1Click() {
+void TForm1::onRunEmulator() {
     Guarded([&] {
         const ConversionState& conversion = work_->conversion;
         // Before the first full conversion there is nothing to run (the command is greyed).
@@ -951,10 +950,7 @@ void TForm1::SetZoom(int zoom) {
     PreviewStrip1->SetFixedZoom(zoom);
     ScreenView1->SetFixedZoom(PreviewStrip1->FixedZoom());
     const int fixed = PreviewStrip1->FixedZoom();
-    ZoomFit1->setChecked(fixed == kFitZoom);
-    Zoom1->setChecked(fixed == 1);
-    Zoom2->setChecked(fixed == 2);
-    Zoom3->setChecked(fixed == 3);
+    menu_->ShowZoom(fixed);
     if (fixed == kFitZoom) {
         FitPreviews();
     } else {
@@ -995,9 +991,7 @@ void TForm1::PanBy(QPoint delta) {
 
 void TForm1::ShowResultState() {
     const bool done = work_->lastFull.has_value();
-    for (QAction* save : {SavePrg1, SaveRaw1, SaveDisk1, ExportPng1, RunEmulator1}) {
-        save->setEnabled(done);
-    }
+    menu_->SetResultCommandsEnabled(done);
     // The label under the final preview never makes its cell wider than the narrowest preview;
     // a long name is cut short in the middle (the tooltip has the whole path).
     const auto under = [this](const QString& text) {

@@ -34,7 +34,6 @@
 #include "fli/process.hpp"
 #include "intake/framing.hpp"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QDragEnterEvent;
@@ -42,8 +41,6 @@ class QDropEvent;
 class QFrame;
 class QImage;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -60,6 +57,7 @@ class TEmulatorRun;
 class TForm2;
 class TImagePreview;
 class TLiveController;
+class TMainMenu;
 class TPreviewStrip;
 class TScreenView;
 
@@ -79,16 +77,16 @@ class TForm1 : public QMainWindow {
     void Button1Click();  // "Process"
     void SaveRaw1Click();
     void SavePrg1Click();
-    void SaveDisk1Click();  // "Save Disk Image": the program file on a .d64
+    void onSaveDiskImage();  // "Save Disk Image": the program file on a .d64
     void About1Click();
     void Button2Click();     // "Defaults"
-    void ExportPng1Click();  // "Export PNG": the final picture, or the C64 screen when shown
+    void onExportPng();      // "Export PNG": the final picture, or the C64 screen when shown
     void CheckBox5Click();   // "Live"
     void ComboBox3Change();  // "Palette": a palette chosen, or a VICE palette file to load
     Palette CurrentPalette() const;  // the palette the palette box shows
-    void RunEmulator1Click();  // "Run in Emulator": the last full conversion in a C64 emulator
-    void ComboBox2Change();    // the scale, its percentage or "PAL aspect" changed
-    void Upright1Click();      // "Upright Photos" toggled
+    void onRunEmulator();     // "Run in Emulator": the last full conversion in a C64 emulator
+    void ComboBox2Change();   // the scale, its percentage or "PAL aspect" changed
+    void onUprightToggled();  // "Upright Photos" toggled
 
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
     // dialog, the command line and a file dropped on the window. A program or raw file saved by
@@ -109,6 +107,8 @@ class TForm1 : public QMainWindow {
     // one (a picture already open is framed anew).
     Framing ReadFraming() const;
     void SetFraming(const Framing& framing);
+    // View > Upright Photos: JPEGs turned as their Exif tag says.
+    void SetUpright(bool upright);
     // Moves the crop's top-left corner to (x, y) of the scaled picture, as --x and --y give it,
     // through the scroll bars (which clamp it).
     void MoveCrop(int x, int y);
@@ -134,26 +134,6 @@ class TForm1 : public QMainWindow {
     // What Export PNG writes: the final picture of the last full conversion at the final
     // preview's zoom, or the C64 screen as its window shows it when that window is open.
     QImage ExportPicture() const;
-
-    // Menu.
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* File1 = nullptr;  // "&File"
-    QAction* Open1 = nullptr;
-    QAction* SavePrg1 = nullptr;
-    QAction* SaveRaw1 = nullptr;
-    QAction* SaveDisk1 = nullptr;
-    QAction* ExportPng1 = nullptr;
-    QAction* RunEmulator1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* View1 = nullptr;  // "&View": the previews' zoom and the C64 screen
-    QAction* ZoomFit1 = nullptr;
-    QAction* Zoom1 = nullptr;
-    QAction* Zoom2 = nullptr;
-    QAction* Zoom3 = nullptr;
-    QAction* C64Screen1 = nullptr;
-    QAction* Upright1 = nullptr;  // "Upright Photos": JPEGs turned as their Exif tag says
-    QAction* About1 = nullptr;
-    QAction* Process1 = nullptr;  // the shortcuts of "Process"
 
     QLabel* titlelogo = nullptr;
 
@@ -287,6 +267,7 @@ class TForm1 : public QMainWindow {
     QWidget* previewArea_ = nullptr;  // the framing column and the previews
     QLabel* statusPanel_ = nullptr;
     TLiveController* live_ = nullptr;
+    TMainMenu* menu_ = nullptr;
 };
 
 }  // namespace zimbor

@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     }
     zimbor::TForm1 form(zimbor::MakeQtDialogs());
     form.SetFraming(parsed.arguments.framing);
-    form.Upright1->setChecked(parsed.arguments.upright);
+    form.SetUpright(parsed.arguments.upright);
     form.move(0, 0);
     form.show();
     form.OpenPicture(QFileInfo(arguments.at(1)).absoluteFilePath());

@@ -59,6 +59,10 @@ QString ShowsConversion(const TForm1& form, const ConversionState& expected) {
     return {};
 }
 
+// The commands that write or run the last full conversion, greyed until there is one.
+constexpr const char* kResultCommands[] = {"SavePrg1", "SaveRaw1", "saveDiskAction",
+                                           "exportPngAction", "runEmulatorAction"};
+
 // One change of a setting or of the crop, as a user makes it.
 struct Change {
     const char* name;
@@ -415,26 +419,30 @@ void WindowFeaturesTest::shortcutsAreTheStandardOnes() {
         return all;
     };
     const std::pair<QAction*, QList<QKeySequence>> expected[] = {
-        {w->Open1, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O))},
-        {w->SavePrg1, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S))},
-        {w->SaveRaw1, keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))},
-        {w->SaveDisk1, {QKeySequence(Qt::CTRL | Qt::Key_D)}},
-        {w->RunEmulator1, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
-        {w->ExportPng1, {QKeySequence(Qt::CTRL | Qt::Key_E)}},
-        {w->Exit1, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))},
-        {w->About1, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1))},
-        {w->ZoomFit1, {QKeySequence(Qt::CTRL | Qt::Key_0)}},
-        {w->Zoom1, {QKeySequence(Qt::CTRL | Qt::Key_1)}},
-        {w->Zoom2, {QKeySequence(Qt::CTRL | Qt::Key_2)}},
-        {w->Zoom3, {QKeySequence(Qt::CTRL | Qt::Key_3)}},
+        {w.Control<QAction>("Open1"), keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O))},
+        {w.Control<QAction>("SavePrg1"),
+         keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S))},
+        {w.Control<QAction>("SaveRaw1"),
+         keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))},
+        {w.Control<QAction>("saveDiskAction"), {QKeySequence(Qt::CTRL | Qt::Key_D)}},
+        {w.Control<QAction>("runEmulatorAction"), {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+        {w.Control<QAction>("exportPngAction"), {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+        {w.Control<QAction>("Exit1"), keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))},
+        {w.Control<QAction>("About1"), keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1))},
+        {w.Control<QAction>("zoomFitAction"), {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+        {w.Control<QAction>("zoom1Action"), {QKeySequence(Qt::CTRL | Qt::Key_1)}},
+        {w.Control<QAction>("zoom2Action"), {QKeySequence(Qt::CTRL | Qt::Key_2)}},
+        {w.Control<QAction>("zoom3Action"), {QKeySequence(Qt::CTRL | Qt::Key_3)}},
     };
     for (const auto& [action, sequences] : expected) {
         QCOMPARE(action->shortcuts(), sequences);
         QVERIFY2(!action->toolTip().isEmpty() && !action->statusTip().isEmpty(),
                  qPrintable(action->objectName()));
     }
-    QVERIFY(w->Process1->shortcuts().contains(QKeySequence(Qt::Key_F5)));
-    QVERIFY(w->Process1->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
+    QVERIFY(w.Control<QAction>("processAction")->shortcuts().contains(QKeySequence(Qt::Key_F5)));
+    QVERIFY(w.Control<QAction>("processAction")
+                ->shortcuts()
+                .contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
     // Every control the user works with says what it does.
     for (const QWidget* control : w->findChildren<QWidget*>()) {
         const bool interactive = qobject_cast<const QAbstractButton*>(control) != nullptr ||
@@ -489,9 +497,9 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     // Ctrl+2 and Ctrl+0 zoom.
     QTest::keyClick(w.form.get(), Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(w->Zoom(), 2);
-    QVERIFY(w->Zoom2->isChecked());
+    QVERIFY(w.Control<QAction>("zoom2Action")->isChecked());
     QTest::keyClick(w.form.get(), Qt::Key_0, Qt::ControlModifier);
-    QVERIFY(w->ZoomFit1->isChecked());
+    QVERIFY(w.Control<QAction>("zoomFitAction")->isChecked());
 
     // Ctrl+Q closes a window; F1 shows About.
     Window other;
@@ -513,35 +521,34 @@ void WindowFeaturesTest::keysRunTheirCommands() {
 void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     QTemporaryDir dir;
     Window w;
-    const auto greyed = [&] {
-        return !w->SavePrg1->isEnabled() && !w->SaveRaw1->isEnabled() &&
-               !w->SaveDisk1->isEnabled() && !w->ExportPng1->isEnabled() &&
-               !w->RunEmulator1->isEnabled();
+    const auto enabled = [&] {
+        int count = 0;
+        for (const char* name : kResultCommands) count += w.Control<QAction>(name)->isEnabled();
+        return count;
     };
+    const auto greyed = [&] { return enabled() == 0; };
     QVERIFY(greyed());
-    QVERIFY(!w->Process1->isEnabled());
+    QVERIFY(!w.Control<QAction>("processAction")->isEnabled());
     w.Open(ExamplePath("cat.jpg"));
     QVERIFY(greyed());
-    QVERIFY(w->Process1->isEnabled());
+    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
     w->CheckBox3->setChecked(true);
     w->Button1->click();
     QVERIFY(greyed());
 
     // Triggered by their keys while greyed, they ask nothing and write nothing.
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->answers.size(), std::size_t{1});
     QVERIFY(QDir(dir.path()).isEmpty());
 
     w->CheckBox3->setChecked(false);
     w->Button1->click();
     QVERIFY(!greyed());
-    QVERIFY(w->SavePrg1->isEnabled() && w->SaveRaw1->isEnabled() && w->SaveDisk1->isEnabled() &&
-            w->ExportPng1->isEnabled() && w->RunEmulator1->isEnabled());
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
     // Another picture keeps them: they write the conversion made before it.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    QVERIFY(w->SavePrg1->isEnabled() && w->SaveRaw1->isEnabled() && w->SaveDisk1->isEnabled() &&
-            w->ExportPng1->isEnabled() && w->RunEmulator1->isEnabled());
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
 }
 
 void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
@@ -552,19 +559,19 @@ void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
 
     // A new result is offered under its picture's name, in its picture's folder ...
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.prg"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.prg"));
     // ... and the name chosen for it is offered again for the other save.
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("pic"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
 
     // A cancelled or failed save says nothing of saving.
     w.dialogs->answers = {std::nullopt, dir.filePath("no-such-folder/pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
 
@@ -573,9 +580,9 @@ void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
     w.Open(other);
     w->Button1->click();
     w.dialogs->answers = {std::nullopt, std::nullopt};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("other.raw"));
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("other.png"));
     QCOMPARE(w.dialogs->shown.back().filters, QStringList{QStringLiteral("PNG picture (*.png)")});
 }
@@ -589,7 +596,7 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
 
     // A new result is offered under its picture's name, with the disk's extension.
     w.dialogs->answers = {dir.filePath("disk")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.d64"));
     QCOMPARE(w.dialogs->shown.back().filters,
              QStringList{QStringLiteral("D64 disk image (*.d64)")});
@@ -603,9 +610,9 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     w->CheckBox3->setChecked(true);
     w->Button1->click();
     w.dialogs->answers = {dir.filePath("pic.prg"), dir.filePath("later")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     // A name chosen with a save's extension is offered with the disk's.
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("pic.d64"));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
     QCOMPARE(program.size(), qsizetype(kProgramFileSize));
@@ -622,10 +629,10 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     // .d64 is added only when missing (any case), and an existing image is asked about.
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("disk.D64"), dir.filePath("disk")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{});
     QCOMPARE(ReadBytes(dir.filePath("disk.D64")), disk);
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("disk.d64")});
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
     files.sort(Qt::CaseSensitive);
@@ -653,15 +660,15 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
 
     Window w;
     // Nothing to run before a full conversion.
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QVERIFY(w->EmulatorRun1->Folder().isEmpty());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-50, -40);
     w->Button1->click();
     w.dialogs->answers = {dir.filePath("saved")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
 
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QVERIFY(w.dialogs->errors.empty());
     // The window goes on at once, while the emulator still waits.
     QCOMPARE(RunningEmulators(*w.form), 1);
@@ -692,7 +699,7 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
     QCOMPARE(ReadBytes(file), ReadBytes(copy));
     environment.Set("ZIMBOR_EMULATOR",
                     QFile::encodeName(WriteScript(dir, "lasting", "exec sleep 60\n")));
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QCOMPARE(RunningEmulators(*w.form), 1);
     const qint64 lasting = w->EmulatorRun1->findChild<QProcess*>()->processId();
     QVERIFY(lasting > 0 && ::kill(static_cast<pid_t>(lasting), 0) == 0);
@@ -748,7 +755,7 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w->Button1->click();
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs->errors.isEmpty(), 15000);
     QVERIFY2(w.dialogs->errors.front().startsWith(expected), qPrintable(w.dialogs->errors.front()));
     if (kind == "exits") QCOMPARE(w.dialogs->errors.front(), expected);
@@ -762,7 +769,7 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
                 QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
     // The window goes on: the next run reports again.
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->errors.size(), 2, 15000);
 }
 
@@ -822,16 +829,16 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     const int overlay = w->LastConversion()->overlay;
     const QImage saved[] = {w->Image3->Picture(), w->Image4->Picture(), w->Image5->Picture()};
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     // ... then another on "Red", which the saves now write, and another picture.
     w->ComboBox1->setCurrentIndex(2);
     w->Button1->click();
     w.dialogs->answers = {dir.filePath("second")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     w.Open(SavePattern(dir, "other.png", Pattern(300, 250, 4)));
     w.Pan(-7, -9);
-    w->C64Screen1->trigger();
+    w.Control<QAction>("c64ScreenAction")->trigger();
     const QImage crop = w->Image1->Picture();
     const QString place = w->Label10->text();
 
@@ -858,13 +865,13 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     // and what Export PNG writes of the C64 screen.
     QCOMPARE(w->Image1->Picture(), crop);
     QCOMPARE(w->Label10->text(), place);
-    QVERIFY(w->Button1->isEnabled() && w->Process1->isEnabled());
+    QVERIFY(w->Button1->isEnabled() && w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
     QCOMPARE(w->LastConversion()->background, 2);
     w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(ReadBytes(dir.filePath("again.prg")), ReadBytes(dir.filePath("second.prg")));
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[2]));
 
@@ -888,7 +895,7 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w->Image5->Picture(), saved[2]);
 
     // The next run shows its own previews again, and the C64 screen the saved result.
-    w->C64Screen1->trigger();
+    w.Control<QAction>("c64ScreenAction")->trigger();
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
     w->CheckBox3->setChecked(true);
     w->Button1->click();
@@ -906,7 +913,7 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
         converter.Open(ExamplePath("cat.jpg"));
         converter->Button1->click();
         converter.dialogs->answers = {dir.filePath("pic")};
-        converter->SavePrg1->trigger();
+        converter.Control<QAction>("SavePrg1")->trigger();
     }
     Window w;
     // Dropped on the window, as opened.
@@ -920,11 +927,8 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: overlay ")));
     QVERIFY(!w->ConversionDone());
     QVERIFY(!w->LastConversion());
-    QVERIFY(!w->Button1->isEnabled() && !w->Process1->isEnabled());
-    for (QAction* action :
-         {w->SavePrg1, w->SaveRaw1, w->SaveDisk1, w->ExportPng1, w->RunEmulator1}) {
-        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
-    }
+    QVERIFY(!w->Button1->isEnabled() && !w.Control<QAction>("processAction")->isEnabled());
+    for (const char* name : kResultCommands) QVERIFY2(!w.Control<QAction>(name)->isEnabled(), name);
     QVERIFY(!w->ScrollBar1->isEnabled());
     QCOMPARE(ShowsBlack(w->Image1), QString());
 
@@ -968,7 +972,7 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     w.Open(ExamplePath("cat.jpg"));
     w->Button1->click();
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QByteArray bytes = ReadBytes(dir.filePath("pic.prg"));
     if (kind == "jpeg 16384") {
         QByteArray jpeg;
@@ -1145,12 +1149,12 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     w.Pan(-60, -30);
     w->ComboBox1->setCurrentIndex(14);  // "L Blue"
     w->Button1->click();
-    w->C64Screen1->trigger();
+    w.Control<QAction>("c64ScreenAction")->trigger();
     QVERIFY(w->ScreenView1->isVisible());
-    QVERIFY(w->C64Screen1->isChecked());
+    QVERIFY(w.Control<QAction>("c64ScreenAction")->isChecked());
 
     w.dialogs->answers = {dir.filePath("shown")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     const QByteArray bytes = ReadBytes(dir.filePath("shown.prg"));
     const ScreenImage screen = ShowScreen(
         ReadProgramFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -1180,8 +1184,8 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
 
     // Closing the window unchecks the command; a new conversion shows at once when it is open.
     w->ScreenView1->close();
-    QVERIFY(!w->C64Screen1->isChecked());
-    w->C64Screen1->trigger();
+    QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
+    w.Control<QAction>("c64ScreenAction")->trigger();
     w->ComboBox1->setCurrentIndex(2);
     w->Button1->click();
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
@@ -1236,7 +1240,7 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
 
     // The final picture at the final preview's zoom.
     w.dialogs->answers = {dir.filePath("final")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.png"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("final.png"));
     const QImage final = DecodePng(dir.filePath("final.png"));
@@ -1244,10 +1248,10 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QCOMPARE(final, w->Image3->Picture().scaled(288, 336));
 
     // The C64 screen, when its window is open, at its zoom and aspect.
-    w->C64Screen1->trigger();
+    w.Control<QAction>("c64ScreenAction")->trigger();
     w->ScreenView1->PalAspectBox->setChecked(true);
     w.dialogs->answers = {dir.filePath("screen")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat-screen.png"));
     const QImage screen = DecodePng(dir.filePath("screen.png"));
     QCOMPARE(screen.size(), QSize(599, 400));
@@ -1255,10 +1259,10 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
 
     // A failed write says so and leaves nothing behind; an existing file is asked about.
     w.dialogs->answers = {dir.filePath("missing/x"), dir.filePath("screen")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     w.dialogs->replaceAnswer = false;
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("screen.png")});
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({QStringLiteral("final.png"), QStringLiteral("screen.png")}));
@@ -1308,7 +1312,7 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
 void WindowFeaturesTest::previewsGrowWithTheWindow() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    QVERIFY(w->ZoomFit1->isChecked());
+    QVERIFY(w.Control<QAction>("zoomFitAction")->isChecked());
     w->resize(1024, 600);
     Settle();
     QCOMPARE(w->Image3->Zoom(), 1);

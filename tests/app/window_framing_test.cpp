@@ -245,8 +245,9 @@ void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
     QVERIFY(!w->SpinEdit6->isEnabled());
     QCOMPARE(w->CheckBox6->text(), QStringLiteral("PAL aspect"));
     QVERIFY(!w->CheckBox6->isChecked());
-    QVERIFY(w->Upright1->isCheckable() && w->Upright1->isChecked());
-    QVERIFY(w->View1->actions().contains(w->Upright1));
+    QVERIFY(w.Control<QAction>("uprightAction")->isCheckable() &&
+            w.Control<QAction>("uprightAction")->isChecked());
+    QVERIFY(w.Control<QMenu>("viewMenu")->actions().contains(w.Control<QAction>("uprightAction")));
     QVERIFY(IsIdentity(w->ReadFraming()));
     QCOMPARE(w->Label12->text(), QString());
     QVERIFY(w->CropOverview1->Picture().isNull());
@@ -572,21 +573,21 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     // Unchecked: the pixels as stored, as --ignore-orientation; checked again, upright. A
     // picture turned starts over, as when opened; one that is upright as stored stays as it is.
     w.Pan(-20, -20);
-    w->Upright1->trigger();
-    QVERIFY(!w->Upright1->isChecked());
+    w.Control<QAction>("uprightAction")->trigger();
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
     const int start = value == ExifOrientation::Upright ? -20 : 0;
     QCOMPARE(BarsOf(*w.form),
              (Bars{HorizontalRange(stored.width), VerticalRange(stored.height), start, start}));
     QCOMPARE(CropDifference(*w.form, CropOf(stored, start, start)), QString());
     w.Pan(0, 0);
-    w->Upright1->trigger();
+    w.Control<QAction>("uprightAction")->trigger();
     QCOMPARE(CropDifference(*w.form, CropOf(upright, 0, 0)), QString());
 
     // Opened with it unchecked: stored; and framing scales the upright picture.
-    w->Upright1->setChecked(false);
+    w.Control<QAction>("uprightAction")->setChecked(false);
     w.Open(path);
     QCOMPARE(CropDifference(*w.form, CropOf(stored, 0, 0)), QString());
-    w->Upright1->setChecked(true);
+    w.Control<QAction>("uprightAction")->setChecked(true);
     Choose(w, kFill);
     const FramedPicture filled = FramePicture(upright, kFill);
     QCOMPARE(CropDifference(*w.form, CropOf(filled.picture, -filled.cropLeft, -filled.cropTop)),
@@ -614,7 +615,8 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
         {"Percent", nothing, percent},
         {"percentage", percent, [](Window& w) { w->SpinEdit6->stepUp(); }},
         {"PAL aspect", nothing, [](Window& w) { w->CheckBox6->click(); }},
-        {"Upright Photos", nothing, [](Window& w) { w->Upright1->trigger(); }},
+        {"Upright Photos", nothing,
+         [](Window& w) { w.Control<QAction>("uprightAction")->trigger(); }},
         // The upright picture, 200 x 300, is shown 36 x 84 from (43, 1): its bottom-right.
         {"overview", nothing,
          [](Window& w) {

@@ -2,6 +2,7 @@
 // pixel is, and comparisons of the previews with runs of the core.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "app/dialogs.hpp"
@@ -64,6 +66,30 @@ class ScriptedDialogs final : public WindowDialogs {
     }
 };
 
+// The control of `root`'s window under its object name: one of the window's own, not one of the
+// About or C64 Screen windows that it owns. The test program stops at once, naming the control,
+// when there is none of that name and type, or more than one.
+template <typename T>
+T* Control(const QObject& root, const char* name) {
+    const auto* rootWidget = qobject_cast<const QWidget*>(&root);
+    QList<T*> found;
+    for (T* object : root.findChildren<T*>(QString::fromLatin1(name))) {
+        if constexpr (std::is_base_of_v<QWidget, T>) {
+            // A window of its own (a menu, a dialog) belongs to the window it was opened from.
+            const QWidget* owner = object->isWindow() && object->parentWidget() != nullptr
+                                       ? object->parentWidget()->window()
+                                       : object->window();
+            if (rootWidget != nullptr && owner != rootWidget->window()) continue;
+        }
+        found.append(object);
+    }
+    if (found.size() != 1) {
+        qFatal("%s has %d controls named %s of type %s", qPrintable(root.objectName()),
+               static_cast<int>(found.size()), name, T::staticMetaObject.className());
+    }
+    return found.front();
+}
+
 // A shown main window with scripted dialogs.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
@@ -78,10 +104,16 @@ struct Window {
     }
     TForm1* operator->() const { return form.get(); }
 
+    // The window's control under its object name.
+    template <typename T>
+    T* Control(const char* name) const {
+        return zimbor::Control<T>(*form, name);
+    }
+
     // "&Open" with the dialog answering the path.
     void Open(const QString& path) {
         dialogs->answers.push_back(path);
-        form->Open1->trigger();
+        Control<QAction>("Open1")->trigger();
     }
     void Pan(int horizontal, int vertical) {
         form->ScrollBar1->setValue(horizontal);

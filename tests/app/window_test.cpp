@@ -168,9 +168,9 @@ void WindowTest::startUpState() {
         QVERIFY2(control != nullptr, name);
         QCOMPARE(control->property("text").toString(), QString::fromLatin1(caption));
     }
-    QCOMPARE(w->File1->title(), QStringLiteral("&File"));
-    QCOMPARE(w->File1->actions().first(), w->Open1);
-    QVERIFY(w->MainMenu1->actions().contains(w->About1));
+    QCOMPARE(w.Control<QMenu>("File1")->title(), QStringLiteral("&File"));
+    QCOMPARE(w.Control<QMenu>("File1")->actions().first(), w.Control<QAction>("Open1"));
+    QVERIFY(w.Control<QMenuBar>("MainMenu1")->actions().contains(w.Control<QAction>("About1")));
     QVERIFY(w->findChild<QObject*>(QStringLiteral("titlelogo")) == w->titlelogo);
 
     // The named members are the named objects.
@@ -244,7 +244,7 @@ void WindowTest::aboutWindowClosesWithOk() {
         shownModal = about->isVisible() && QApplication::activeModalWidget() == about;
         about->Button1->click();
     });
-    w->About1->trigger();
+    w.Control<QAction>("About1")->trigger();
     QVERIFY(shownModal);
     QCOMPARE(about->result(), int(QDialog::Accepted));
     QCOMPARE(int(QDialog::Accepted), 1);
@@ -254,7 +254,7 @@ void WindowTest::aboutWindowClosesWithOk() {
 
 void WindowTest::exitClosesTheWindow() {
     Window w;
-    w->Exit1->trigger();
+    w.Control<QAction>("Exit1")->trigger();
     QVERIFY(!w->isVisible());
     QVERIFY(w.dialogs->shown.empty());
 }
@@ -326,7 +326,7 @@ void WindowTest::openShowsThePicture() {
     w.Pan(horizontalMin, verticalMin);
     const QImage before = w->Image1->Picture();
     w.dialogs->answers.push_back(std::nullopt);
-    w->Open1->trigger();
+    w.Control<QAction>("Open1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, QStringLiteral("*.jpg;*.bmp"));
     QCOMPARE(w->Image1->Picture(), before);
     QCOMPARE(w->ScrollBar1->value(), horizontalMin);
@@ -560,7 +560,10 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
     const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
 
     for (int zoom : {2, 3, 1}) {
-        (zoom == 1 ? w->Zoom1 : zoom == 2 ? w->Zoom2 : w->Zoom3)->trigger();
+        (zoom == 1   ? w.Control<QAction>("zoom1Action")
+         : zoom == 2 ? w.Control<QAction>("zoom2Action")
+                     : w.Control<QAction>("zoom3Action"))
+            ->trigger();
         QCOMPARE(w->Zoom(), zoom);
         QApplication::processEvents();
 
@@ -746,8 +749,8 @@ void WindowTest::savesDoNothingBeforeAFullConversion() {
     Window w;
     const auto trySaves = [&] {
         w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-        w->SavePrg1->trigger();
-        w->SaveRaw1->trigger();
+        w.Control<QAction>("SavePrg1")->trigger();
+        w.Control<QAction>("SaveRaw1")->trigger();
     };
     // At start-up, with a picture, and after a preview-only run: no dialog, no message, no file.
     trySaves();
@@ -781,8 +784,8 @@ void WindowTest::saveWritesTheLastFullConversion() {
     w->Button1->click();
 
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w.dialogs->shown.size(), std::size_t{4});  // two Opens, two saves
     const FileDialog& prg = w.dialogs->shown[2];
@@ -812,21 +815,21 @@ void WindowTest::saveAsksBeforeReplacing() {
     // Typing pic or picking pic.prg both name the existing file, which is kept on "No" ...
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("pic"), existing};
-    w->SavePrg1->trigger();
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList({existing, existing}));
     QCOMPARE(ReadBytes(existing), QByteArray("old"));
 
     // ... and replaced on "Yes".
     w.dialogs->replaceAnswer = true;
     w.dialogs->answers = {existing};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(ReadBytes(existing).size(), qsizetype(kProgramFileSize));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pic.prg")});
 
     // Cancelling writes nothing and asks nothing.
     w.dialogs->answers = {std::nullopt};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions.size(), 3);
     QVERIFY(w.dialogs->errors.empty());
 }
@@ -846,7 +849,7 @@ void WindowTest::failedSaveShowsAMessageAndLeavesNothing() {
     w->Button1->click();
 
     w.dialogs->answers = {dir.filePath(name)};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("raw")),
              qPrintable(w.dialogs->errors.front()));
@@ -855,7 +858,7 @@ void WindowTest::failedSaveShowsAMessageAndLeavesNothing() {
     QVERIFY(QDir(dir.filePath("taken.raw")).isEmpty());
     // The window goes on: the next save works.
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(ReadBytes(dir.filePath("pic.raw")).size(), qsizetype(16384));
 }
 
@@ -871,8 +874,8 @@ void WindowTest::savedFilesEqualTheCommandLines() {
     SetOtherSettings(w);
     w->Button1->click();
     w.dialogs->answers = {dir.filePath("window"), dir.filePath("window")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(w.dialogs->errors.empty());
 
     QProcess convert;
