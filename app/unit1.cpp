@@ -85,10 +85,6 @@ struct TForm1::Work {
     // A saved file opened for viewing, while the final, hires and sprite previews show it.
     std::optional<ShownPicture> viewed;
     QString viewedPath;
-    // The palettes the palette box offers, in its order (its last item, "Load VICE palette...",
-    // has none): the built-in ones, then the VICE files loaded, by their file names.
-    std::vector<Palette> palettes;
-    int paletteChoice = 0;       // the palette box's item before a "Load..." that may fail
     Palette convertedPalette{};  // the palette of the saved result
 };
 
@@ -111,34 +107,6 @@ class FittingScrollArea final : public QScrollArea {
         const int frame = 2 * frameWidth();
         return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
     }
-};
-
-// The conversion's reports, shown in the window's controls. Nothing is painted during the run:
-// each report changes what its control holds and schedules a repaint, and the next pass of the
-// event loop paints the last state of every control in one frame. The progress bar is the
-// exception, since it repaints itself at once on every visible change (and works out whether a
-// change is visible at some cost): it takes the position the run ended with when the run ends.
-class FormReporter final : public Reporter {
-  public:
-    explicit FormReporter(TForm1& form) : form_(form), progress_(form.ProgressBar1->value()) {}
-    ~FormReporter() override { form_.ProgressBar1->setValue(progress_); }
-    FormReporter(const FormReporter&) = delete;
-    FormReporter& operator=(const FormReporter&) = delete;
-
-    void SetStatus(std::string_view text) override { form_.SetStatusText(FromUtf8(text)); }
-    void RepaintStatus() override { form_.StatusBar1->update(); }
-    void SetProgress(int position) override { progress_ = position; }
-    void ShowPlane(Preview which, const Plane& plane) override {
-        form_.PreviewOf(which)->ShowPlane(plane);
-    }
-    void ClearPreviews() override { form_.ClearPreviews(); }
-    void SetPixelErrorText(std::string_view text) override {
-        form_.Label8->setText(FromUtf8(text));
-    }
-
-  private:
-    TForm1& form_;
-    int progress_;
 };
 
 // Why a file cannot be opened, when the header test turned it down.
@@ -240,6 +208,34 @@ QByteArray EncodePng(const QImage& image) {
 
 }  // namespace
 
+// The conversion's reports, shown in the window's controls. Nothing is painted during the run:
+// each report changes what its control holds and schedules a repaint, and the next pass of the
+// event loop paints the last state of every control in one frame. The progress bar is the
+// exception, since it repaints itself at once on every visible change (and works out whether a
+// change is visible at some cost): it takes the position the run ended with when the run ends.
+class TForm1::FormReporter final : public Reporter {
+  public:
+    explicit FormReporter(TForm1& form) : form_(form), progress_(form.ProgressBar1->value()) {}
+    ~FormReporter() override { form_.ProgressBar1->setValue(progress_); }
+    FormReporter(const FormReporter&) = delete;
+    FormReporter& operator=(const FormReporter&) = delete;
+
+    void SetStatus(std::string_view text) override { form_.SetStatusText(FromUtf8(text)); }
+    void RepaintStatus() override { form_.StatusBar1->update(); }
+    void SetProgress(int position) override { progress_ = position; }
+    void ShowPlane(Preview which, const Plane& plane) override {
+        form_.PreviewOf(which)->ShowPlane(plane);
+    }
+    void ClearPreviews() override { form_.ClearPreviews(); }
+    void SetPixelErrorText(std::string_view text) override {
+        form_.settings_->ShowPixelError(FromUtf8(text));
+    }
+
+  private:
+    TForm1& form_;
+    int progress_;
+};
+
 TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::move(dialogs)), work_(std::make_unique<Work>()) {
     setObjectName(QStringLiteral("Form1"));
@@ -308,7 +304,8 @@ QWidget* TForm1::BuildContent() {
     PreviewStrip1 = BuildPreviewRow(*this, previewArea_);
     previews->addWidget(PreviewStrip1, 0, Qt::AlignTop);
     layout->addWidget(previewArea_, 0, Qt::AlignLeft);
-    layout->addWidget(BuildSettingsPanel(*this, content), 0, Qt::AlignLeft);
+    settings_ = new TSettingsPanel(content);
+    layout->addWidget(settings_, 0, Qt::AlignLeft);
 
     ProgressBar1 = Named(new QProgressBar(content), "ProgressBar1");
     ProgressBar1->setRange(0, kHeight);
@@ -348,28 +345,14 @@ void TForm1::ConnectCommands() {
     connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::ComboBox2Change);
     connect(menu_, &TMainMenu::UprightToggled, this, &TForm1::onUprightToggled);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(CheckBox5, &QCheckBox::toggled, this, &TForm1::CheckBox5Click);
-    for (const NamedPalette& p : kBuiltInPalettes) work_->palettes.push_back(p.palette);
-    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(settings_, &TSettingsPanel::ProcessRequested, this, &TForm1::Button1Click);
+    connect(settings_, &TSettingsPanel::DefaultsRequested, this, &TForm1::Button2Click);
+    connect(settings_, &TSettingsPanel::LiveToggled, this, &TForm1::onLiveToggled);
+    connect(settings_, &TSettingsPanel::PaletteFileRequested, this, &TForm1::onLoadPaletteFile);
 
     // With Live on, every change of a setting or of the crop asks for a run.
     const auto changed = [this] { live_->Request(); };
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
-        connect(slider, &QSlider::valueChanged, live_, changed);
-    }
-    for (QRadioButton* mode : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        // The button that is checked reports it; the one that is unchecked needs no second run.
-        connect(mode, &QRadioButton::toggled, live_, [changed](bool on) {
-            if (on) changed();
-        });
-    }
-    for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
-        connect(box, &QCheckBox::toggled, live_, changed);
-    }
-    connect(ComboBox1, &QComboBox::currentIndexChanged, live_, changed);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, live_, changed);
+    connect(settings_, &TSettingsPanel::Changed, live_, changed);
     connect(ScrollBar1, &QScrollBar::valueChanged, live_, changed);
     connect(ScrollBar2, &QScrollBar::valueChanged, live_, changed);
 }
@@ -517,7 +500,7 @@ void TForm1::OpenPicture(const QString& path) {
         StartPan();
         ShowOverview();
         ProgressBar1->setValue(0);
-        Button1->setEnabled(true);
+        settings_->SetProcessEnabled(true);
         menu_->SetProcessEnabled(true);
         SetStatusText(FromUtf8(status::kLoadedPrefix) + path + damage);
         ClearPreviews();
@@ -682,7 +665,7 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     }
     SavedView view;
     try {
-        view = ReadSavedView(bytes, kind, overlay, CurrentPalette());
+        view = ReadSavedView(bytes, kind, overlay, settings_->CurrentPalette());
     } catch (const SavedFileError& e) {
         throw SavedFileError(QFile::encodeName(path).toStdString() + ": " + e.what());
     }
@@ -695,7 +678,7 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     Image3->ShowPlane(view.shown.pixels);
     Image4->ShowPlane(view.hires);
     Image5->ShowPlane(view.sprite);
-    Label8->setText(FromUtf8(status::kBlankPixelError));
+    settings_->ShowPixelError(FromUtf8(status::kBlankPixelError));
     ShowResultState();
     if (ScreenView1->isVisible()) ShowScreen();
     SetStatusText(QStringLiteral("Viewing %1: overlay %2, background %3")
@@ -728,7 +711,7 @@ void TForm1::ScrollBar2Change() {
 }
 
 void TForm1::Button1Click() {
-    if (!Button1->isEnabled()) return;
+    if (!settings_->ProcessEnabled()) return;
     Guarded([&] {
         // Every run shows its own previews in place of a saved file's.
         StopViewing();
@@ -742,7 +725,7 @@ void TForm1::Button1Click() {
             ++work_->result;
             work_->convertedPicture = work_->picture;
             work_->convertedPath = work_->picturePath;
-            work_->convertedPalette = CurrentPalette();
+            work_->convertedPalette = settings_->CurrentPalette();
             ShowResultState();
             if (ScreenView1->isVisible()) ShowScreen();
         }
@@ -858,75 +841,33 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Button2Click() {
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
-        slider->setValue(0);
-    }
-    CheckBox2->setChecked(true);
-    CheckBox3->setChecked(false);
-    CheckBox4->setChecked(false);
-    RadioButton3->setChecked(true);
-    ComboBox1->setCurrentIndex(0);
-    ComboBox3->setCurrentIndex(0);
-    work_->paletteChoice = 0;
+    settings_->ResetToDefaults();
 }
 
-Palette TForm1::CurrentPalette() const {
-    const int index = ComboBox3->currentIndex();
-    return index >= 0 && index < static_cast<int>(work_->palettes.size())
-               ? work_->palettes[static_cast<std::size_t>(index)]
-               : Palette{};
-}
-
-void TForm1::ComboBox3Change() {
-    const int load = ComboBox3->count() - 1;  // "Load VICE palette..."
-    if (ComboBox3->currentIndex() != load) {
-        work_->paletteChoice = ComboBox3->currentIndex();
-        return;
-    }
-    // Back to the palette chosen before, unless a file is loaded: a cancelled or refused load
-    // changes nothing.
-    ComboBox3->setCurrentIndex(work_->paletteChoice);
+void TForm1::onLoadPaletteFile() {
     Guarded([&] {
         PaletteDialog1.filters =
             QStringList{QStringLiteral("VICE palette (*.vpl)"), QStringLiteral("All files (*)")};
         if (!dialogs_->Execute(this, PaletteDialog1)) return;
         const Palette palette = ReadVicePaletteFile(ToPath(PaletteDialog1.fileName));
-        work_->palettes.push_back(palette);
-        ComboBox3->insertItem(load, QFileInfo(PaletteDialog1.fileName).fileName());
-        ComboBox3->setCurrentIndex(load);
-        work_->paletteChoice = load;
+        settings_->AddPalette(QFileInfo(PaletteDialog1.fileName).fileName(), palette);
         SetStatusText(QStringLiteral("Palette loaded from ") + PaletteDialog1.fileName);
     });
 }
 
-void TForm1::CheckBox5Click() {
-    live_->SetEnabled(CheckBox5->isChecked());
+void TForm1::onLiveToggled(bool live) {
+    live_->SetEnabled(live);
     // Turning Live on brings the previews up to the settings at once.
     live_->Request();
 }
 
 void TForm1::ClearPreviews() {
     for (TImagePreview* preview : {Image2, Image3, Image4, Image5}) preview->Clear();
-    Label8->setText(FromUtf8(status::kBlankPixelError));
+    settings_->ShowPixelError(FromUtf8(status::kBlankPixelError));
 }
 
 Settings TForm1::ReadSettings() const {
-    Settings settings;
-    settings.tone = Tone{.red = TrackBar1->value(),
-                         .green = TrackBar2->value(),
-                         .blue = TrackBar3->value(),
-                         .brightness = TrackBar4->value(),
-                         .contrast = TrackBar5->value()};
-    if (RadioButton1->isChecked()) settings.dither = DitherMode::Custom;
-    if (RadioButton2->isChecked()) settings.dither = DitherMode::Forced;
-    if (RadioButton3->isChecked()) settings.dither = DitherMode::Selective;
-    if (RadioButton4->isChecked()) settings.dither = DitherMode::None;
-    settings.yuvDistance = CheckBox2->isChecked();
-    settings.skipYuvReduction = CheckBox4->isChecked();
-    settings.previewOnly = CheckBox3->isChecked();
-    settings.background = ComboBox1->currentIndex();
-    settings.palette = CurrentPalette();
-    return settings;
+    return settings_->CurrentSettings();
 }
 
 QString TForm1::StatusText() const {

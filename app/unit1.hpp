@@ -60,6 +60,7 @@ class TLiveController;
 class TMainMenu;
 class TPreviewStrip;
 class TScreenView;
+class TSettingsPanel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -79,14 +80,13 @@ class TForm1 : public QMainWindow {
     void SavePrg1Click();
     void onSaveDiskImage();  // "Save Disk Image": the program file on a .d64
     void About1Click();
-    void Button2Click();     // "Defaults"
-    void onExportPng();      // "Export PNG": the final picture, or the C64 screen when shown
-    void CheckBox5Click();   // "Live"
-    void ComboBox3Change();  // "Palette": a palette chosen, or a VICE palette file to load
-    Palette CurrentPalette() const;  // the palette the palette box shows
-    void onRunEmulator();     // "Run in Emulator": the last full conversion in a C64 emulator
-    void ComboBox2Change();   // the scale, its percentage or "PAL aspect" changed
-    void onUprightToggled();  // "Upright Photos" toggled
+    void Button2Click();            // "Defaults"
+    void onExportPng();             // "Export PNG": the final picture, or the C64 screen when shown
+    void onLiveToggled(bool live);  // "Live"
+    void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
+    void onRunEmulator();           // "Run in Emulator": the last full conversion in a C64 emulator
+    void ComboBox2Change();         // the scale, its percentage or "PAL aspect" changed
+    void onUprightToggled();        // "Upright Photos" toggled
 
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
     // dialog, the command line and a file dropped on the window. A program or raw file saved by
@@ -166,41 +166,6 @@ class TForm1 : public QMainWindow {
     QSpinBox* SpinEdit6 = nullptr;           // the percentage of Percent
     QCheckBox* CheckBox6 = nullptr;          // "PAL aspect"
 
-    QPushButton* Button1 = nullptr;  // "Process"
-    QCheckBox* CheckBox5 = nullptr;  // "Live"
-    QFrame* Panel3 = nullptr;        // the dither mode group
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
-    QFrame* Panel7 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
-    QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;  // the pixel error percentage
-    QFrame* Panel8 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;  // "Preview Only"
-    QPushButton* Button2 = nullptr;  // "Defaults"
-    QLabel* Label9 = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // background colour
-    QLabel* Label13 = nullptr;       // "Palette"
-    QComboBox* ComboBox3 = nullptr;  // the palette: the built-in ones, loaded VICE files, "Load..."
-    QFrame* Panel9 = nullptr;        // the tone sliders
-    QSlider* TrackBar1 = nullptr;    // red
-    QSlider* TrackBar2 = nullptr;    // green
-    QSlider* TrackBar3 = nullptr;    // blue
-    QSlider* TrackBar4 = nullptr;    // brightness
-    QSlider* TrackBar5 = nullptr;    // contrast
-    QSpinBox* SpinEdit1 = nullptr;   // the sliders' values, in step with them
-    QSpinBox* SpinEdit2 = nullptr;
-    QSpinBox* SpinEdit3 = nullptr;
-    QSpinBox* SpinEdit4 = nullptr;
-    QSpinBox* SpinEdit5 = nullptr;
-    QFrame* Panel10 = nullptr;  // red swatch
-    QFrame* Panel11 = nullptr;  // green swatch
-    QFrame* Panel12 = nullptr;  // blue swatch
-    QLabel* Label5 = nullptr;   // "B"
-    QLabel* Label6 = nullptr;   // "C"
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
@@ -226,6 +191,7 @@ class TForm1 : public QMainWindow {
 
   private:
     struct Work;
+    class FormReporter;
 
     QWidget* BuildContent();
     void ConnectCommands();
@@ -268,6 +234,7 @@ class TForm1 : public QMainWindow {
     QLabel* statusPanel_ = nullptr;
     TLiveController* live_ = nullptr;
     TMainMenu* menu_ = nullptr;
+    TSettingsPanel* settings_ = nullptr;
 };
 
 }  // namespace zimbor

@@ -4,7 +4,6 @@
 // FRAMING is the window's own options (--fit, --fill, --resize N, --pal-aspect, ...); X and Y
 // are the crop's top-left corner in the scaled picture; a zoom of 1 to 3 fixes the previews'
 // zoom, a size gives the window that size with the previews fitted to it.
-#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -64,7 +63,7 @@ int main(int argc, char* argv[]) {
             form.SetZoom(arguments.at(5).toInt());
         }
     }
-    form.Button1->click();
+    form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     Settle(500);
 
     const QPixmap shot = form.screen()->grabWindow(form.winId());

@@ -83,18 +83,18 @@ void Drag(TImagePreview* preview, QPoint from, QPoint to) {
 
 const std::vector<Change>& Changes() {
     static const std::vector<Change> changes = {
-        {"red slider", [](Window& w) { w->TrackBar1->setValue(40); }},
+        {"red slider", [](Window& w) { w.Control<QSlider>("TrackBar1")->setValue(40); }},
         {"contrast value typed",
          [](Window& w) {
-             QLineEdit* edit = w->SpinEdit5->findChild<QLineEdit*>();
+             QLineEdit* edit = w.Control<QSpinBox>("contrastSpin")->findChild<QLineEdit*>();
              edit->selectAll();
              QTest::keyClicks(edit, QStringLiteral("-35"));
          }},
-        {"dither mode", [](Window& w) { w->RadioButton1->click(); }},
-        {"YUV Distance", [](Window& w) { w->CheckBox2->click(); }},
-        {"Skip YUV Color reduction", [](Window& w) { w->CheckBox4->click(); }},
-        {"Preview Only", [](Window& w) { w->CheckBox3->click(); }},
-        {"BG Col", [](Window& w) { w->ComboBox1->setCurrentIndex(9); }},
+        {"dither mode", [](Window& w) { w.Control<QRadioButton>("RadioButton1")->click(); }},
+        {"YUV Distance", [](Window& w) { w.Control<QCheckBox>("CheckBox2")->click(); }},
+        {"Skip YUV Color reduction", [](Window& w) { w.Control<QCheckBox>("CheckBox4")->click(); }},
+        {"Preview Only", [](Window& w) { w.Control<QCheckBox>("CheckBox3")->click(); }},
+        {"BG Col", [](Window& w) { w.Control<QComboBox>("ComboBox1")->setCurrentIndex(9); }},
         {"scroll bar", [](Window& w) { w->ScrollBar1->setValue(-77); }},
         {"drag", [](Window& w) { Drag(w->Image1, QPoint(100, 100), QPoint(80, 91)); }},
         {"wheel",
@@ -104,7 +104,7 @@ const std::vector<Change>& Changes() {
                                false);
              QApplication::sendEvent(w->Image1, &wheel);
          }},
-        {"Defaults", [](Window& w) { w->Button2->click(); }},
+        {"Defaults", [](Window& w) { w.Control<QPushButton>("Button2")->click(); }},
         {"Open", [](Window& w) { w.Open(ExamplePath("cat.jpg")); }},
     };
     return changes;
@@ -114,9 +114,9 @@ const std::vector<Change>& Changes() {
 void PrepareConverted(Window& w) {
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-100, -50);
-    w->TrackBar3->setValue(12);
+    w.Control<QSlider>("TrackBar3")->setValue(12);
     w.Choose(DitherMode::None);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     QApplication::processEvents();
 }
 
@@ -270,14 +270,14 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
     {
         Window w;
         PrepareConverted(w);
-        w->CheckBox5->click();
+        w.Control<QCheckBox>("liveCheck")->click();
         QApplication::processEvents();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
         QApplication::processEvents();
         QCOMPARE(runs.count(), 1);
         QCOMPARE(ShowsPlane(w->Image2, ReferenceNow(*w.form)->planes.MappedImage), QString());
-        if (!w->CheckBox3->isChecked()) {
+        if (!w.Control<QCheckBox>("CheckBox3")->isChecked()) {
             QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
         }
         QVERIFY(w.dialogs->errors.empty());
@@ -287,15 +287,16 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
 void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     Window w;
     PrepareConverted(w);
-    w->CheckBox5->click();
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
 
     // A drag's worth of pans and a slider swept end to end, before the event loop comes round.
     for (int step = 0; step < 60; ++step) w.Pan(-step * 3, -step);
-    for (int value = -256; value <= 256; value += 8) w->TrackBar4->setValue(value);
-    w->RadioButton2->click();
-    w->ComboBox1->setCurrentIndex(3);
+    for (int value = -256; value <= 256; value += 8)
+        w.Control<QSlider>("TrackBar4")->setValue(value);
+    w.Control<QRadioButton>("RadioButton2")->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(3);
     QCOMPARE(runs.count(), 0);
     QApplication::processEvents();
     QCOMPARE(runs.count(), 1);
@@ -354,14 +355,15 @@ void WindowFeaturesTest::liveKeepsARequestMadeDuringARun() {
 
 void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     Window w;
-    QCOMPARE(w->CheckBox5->text(), QStringLiteral("Live"));
-    QVERIFY(!w->CheckBox5->isChecked());
+    QCOMPARE(w.Control<QCheckBox>("liveCheck")->text(), QStringLiteral("Live"));
+    QVERIFY(!w.Control<QCheckBox>("liveCheck")->isChecked());
     // Beside Process.
-    QCOMPARE(w->CheckBox5->parentWidget(), w->Button1->parentWidget());
+    QCOMPARE(w.Control<QCheckBox>("liveCheck")->parentWidget(),
+             w.Control<QPushButton>("Button1")->parentWidget());
 
     // Checking it before a picture is open converts nothing; after, it converts at once.
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
-    w->CheckBox5->click();
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QCOMPARE(runs.count(), 0);
     w.Open(ExamplePath("cat.jpg"));
@@ -369,17 +371,18 @@ void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
-    w->Button2->click();
-    QVERIFY(w->CheckBox5->isChecked());
+    w.Control<QPushButton>("Button2")->click();
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
 }
 
 void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
     Window w;
-    const std::pair<QSlider*, QSpinBox*> pairs[] = {{w->TrackBar1, w->SpinEdit1},
-                                                    {w->TrackBar2, w->SpinEdit2},
-                                                    {w->TrackBar3, w->SpinEdit3},
-                                                    {w->TrackBar4, w->SpinEdit4},
-                                                    {w->TrackBar5, w->SpinEdit5}};
+    const std::pair<QSlider*, QSpinBox*> pairs[] = {
+        {w.Control<QSlider>("TrackBar1"), w.Control<QSpinBox>("redSpin")},
+        {w.Control<QSlider>("TrackBar2"), w.Control<QSpinBox>("greenSpin")},
+        {w.Control<QSlider>("TrackBar3"), w.Control<QSpinBox>("blueSpin")},
+        {w.Control<QSlider>("TrackBar4"), w.Control<QSpinBox>("brightnessSpin")},
+        {w.Control<QSlider>("TrackBar5"), w.Control<QSpinBox>("contrastSpin")}};
     int n = 0;
     for (auto [slider, box] : pairs) {
         QCOMPARE(box->minimum(), -256);
@@ -406,7 +409,7 @@ void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
         ++n;
     }
     QCOMPARE(w->ReadSettings().tone.contrast, 256);
-    w->Button2->click();
+    w.Control<QPushButton>("Button2")->click();
     for (auto [slider, box] : pairs) QCOMPARE(box->value(), 0);
 }
 
@@ -456,7 +459,7 @@ void WindowFeaturesTest::shortcutsAreTheStandardOnes() {
         }
         QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     }
-    QCOMPARE(w->RadioButton3->toolTip(),
+    QCOMPARE(w.Control<QRadioButton>("RadioButton3")->toolTip(),
              QStringLiteral("Selective Ordered: colours close to a C64 colour are snapped to it, "
                             "the rest are dithered"));
 }
@@ -478,8 +481,8 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
     QTest::keyClick(w.form.get(), Qt::Key_F5);
     QCOMPARE(runs.count(), 1);
-    w->SpinEdit2->setFocus();
-    QTest::keyClick(w->SpinEdit2, Qt::Key_Return, Qt::ControlModifier);
+    w.Control<QSpinBox>("greenSpin")->setFocus();
+    QTest::keyClick(w.Control<QSpinBox>("greenSpin"), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(runs.count(), 2);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
@@ -532,8 +535,8 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     w.Open(ExamplePath("cat.jpg"));
     QVERIFY(greyed());
     QVERIFY(w.Control<QAction>("processAction")->isEnabled());
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(greyed());
 
     // Triggered by their keys while greyed, they ask nothing and write nothing.
@@ -542,8 +545,8 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     QCOMPARE(w.dialogs->answers.size(), std::size_t{1});
     QVERIFY(QDir(dir.path()).isEmpty());
 
-    w->CheckBox3->setChecked(false);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!greyed());
     QCOMPARE(enabled(), int(std::size(kResultCommands)));
     // Another picture keeps them: they write the conversion made before it.
@@ -555,7 +558,7 @@ void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // A new result is offered under its picture's name, in its picture's folder ...
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
@@ -578,7 +581,7 @@ void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
     // The next picture's result gets its own name.
     const QString other = SavePattern(dir, "other.png", Pattern(300, 200, 5));
     w.Open(other);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {std::nullopt, std::nullopt};
     w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("other.raw"));
@@ -592,7 +595,7 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-30, -20);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // A new result is offered under its picture's name, with the disk's extension.
     w.dialogs->answers = {dir.filePath("disk")};
@@ -607,8 +610,8 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     // the program file of the last full conversion, named after its picture (CAT), not after the
     // image's name or the picture shown now.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("pic.prg"), dir.filePath("later")};
     w.Control<QAction>("SavePrg1")->trigger();
     // A name chosen with a save's extension is offered with the disk's.
@@ -664,7 +667,7 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
     QVERIFY(w->EmulatorRun1->Folder().isEmpty());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-50, -40);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("saved")};
     w.Control<QAction>("SavePrg1")->trigger();
 
@@ -754,7 +757,7 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
 
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.Control<QAction>("runEmulatorAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs->errors.isEmpty(), 15000);
     QVERIFY2(w.dialogs->errors.front().startsWith(expected), qPrintable(w.dialogs->errors.front()));
@@ -824,16 +827,16 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     // A conversion saved as pic.prg and pic.raw, on "Orange" ...
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-30, -20);
-    w->ComboBox1->setCurrentIndex(8);
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(8);
+    w.Control<QPushButton>("Button1")->click();
     const int overlay = w->LastConversion()->overlay;
     const QImage saved[] = {w->Image3->Picture(), w->Image4->Picture(), w->Image5->Picture()};
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
     w.Control<QAction>("SaveRaw1")->trigger();
     // ... then another on "Red", which the saves now write, and another picture.
-    w->ComboBox1->setCurrentIndex(2);
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("second")};
     w.Control<QAction>("SavePrg1")->trigger();
     w.Open(SavePattern(dir, "other.png", Pattern(300, 250, 4)));
@@ -853,7 +856,7 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w->Image4->Picture(), saved[1]);
     QCOMPARE(w->Image5->Picture(), saved[2]);
     QCOMPARE(ShowsBlack(w->Image2), QString());
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
     QCOMPARE(w->Label11->text(), QStringLiteral("viewing pic.prg"));
     QVERIFY(w->Label11->toolTip().contains(dir.filePath("pic.prg")));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
@@ -865,7 +868,8 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     // and what Export PNG writes of the C64 screen.
     QCOMPARE(w->Image1->Picture(), crop);
     QCOMPARE(w->Label10->text(), place);
-    QVERIFY(w->Button1->isEnabled() && w.Control<QAction>("processAction")->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled() &&
+            w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
     QCOMPARE(w->LastConversion()->background, 2);
     w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
@@ -897,8 +901,8 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     // The next run shows its own previews again, and the C64 screen the saved result.
     w.Control<QAction>("c64ScreenAction")->trigger();
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
     QCOMPARE(ShowsBlack(w->Image3), QString());
     QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
@@ -911,7 +915,7 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     {
         Window converter;
         converter.Open(ExamplePath("cat.jpg"));
-        converter->Button1->click();
+        converter.Control<QPushButton>("Button1")->click();
         converter.dialogs->answers = {dir.filePath("pic")};
         converter.Control<QAction>("SavePrg1")->trigger();
     }
@@ -927,7 +931,8 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: overlay ")));
     QVERIFY(!w->ConversionDone());
     QVERIFY(!w->LastConversion());
-    QVERIFY(!w->Button1->isEnabled() && !w.Control<QAction>("processAction")->isEnabled());
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled() &&
+            !w.Control<QAction>("processAction")->isEnabled());
     for (const char* name : kResultCommands) QVERIFY2(!w.Control<QAction>(name)->isEnabled(), name);
     QVERIFY(!w->ScrollBar1->isEnabled());
     QCOMPARE(ShowsBlack(w->Image1), QString());
@@ -946,7 +951,7 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     QVERIFY(!w->Viewing());
     QCOMPARE(ShowsBlack(w->Image3), QString());
     QCOMPARE(w->Label11->text(), QString());
-    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures_data() {
@@ -970,7 +975,7 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
     QByteArray bytes = ReadBytes(dir.filePath("pic.prg"));
@@ -1024,18 +1029,18 @@ void WindowFeaturesTest::earlierPictureIsNamedBesideTheFinalPreview() {
     w.Open(other);
     QCOMPARE(w->Label11->text(), QString());
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     QCOMPARE(w->Label11->text(), QString());
 
     w.Open(other);
     QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
     QVERIFY(w->Label11->isVisible());
     QVERIFY(w->Label11->parentWidget() == w->Panel4->parentWidget());
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
-    w->CheckBox3->setChecked(false);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
+    w.Control<QPushButton>("Button1")->click();
     QCOMPARE(w->Label11->text(), QString());
 }
 
@@ -1059,28 +1064,28 @@ void WindowFeaturesTest::paletteIsChosenLoadedAndReset() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("Zimbor"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("Zimbor"));
     const auto choose = [&](int index) {
-        w->ComboBox3->setCurrentIndex(index);
-        emit w->ComboBox3->activated(index);
+        w.Control<QComboBox>("paletteCombo")->setCurrentIndex(index);
+        emit w.Control<QComboBox>("paletteCombo")->activated(index);
     };
 
-    const int colodore = w->ComboBox3->findText(QStringLiteral("Colodore"));
+    const int colodore = w.Control<QComboBox>("paletteCombo")->findText(QStringLiteral("Colodore"));
     QVERIFY(colodore > 0);
     choose(colodore);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     const Settings inColodore{.palette = FindBuiltInPalette("colodore")->palette};
     const auto expected = Reference(*w.form, inColodore);
     QVERIFY2(ShowsPlane(w->Image3, expected->planes.FinalImage).isEmpty(),
              qPrintable(ShowsPlane(w->Image3, expected->planes.FinalImage)));
 
     // A VICE file: offered under its name before "Load VICE palette...", and chosen.
-    const int load = w->ComboBox3->count() - 1;
+    const int load = w.Control<QComboBox>("paletteCombo")->count() - 1;
     w.dialogs->answers = {QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl")};
     choose(load);
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
-    QCOMPARE(w->ComboBox3->count(), load + 2);
-    w->Button1->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->count(), load + 2);
+    w.Control<QPushButton>("Button1")->click();
     const auto inPepto =
         Reference(*w.form, Settings{.palette = FindBuiltInPalette("pepto")->palette});
     QVERIFY(ShowsPlane(w->Image3, inPepto->planes.FinalImage).isEmpty());
@@ -1088,16 +1093,16 @@ void WindowFeaturesTest::paletteIsChosenLoadedAndReset() {
     // A bad file, or a cancel, leaves the choice as it was.
     const QString bad = WriteBytes(dir, "bad.vpl", QByteArray("# too few\n000000\n"));
     w.dialogs->answers = {bad, std::nullopt};
-    choose(w->ComboBox3->count() - 1);
+    choose(w.Control<QComboBox>("paletteCombo")->count() - 1);
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("bad.vpl")),
              qPrintable(w.dialogs->errors.front()));
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
-    choose(w->ComboBox3->count() - 1);
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
+    choose(w.Control<QComboBox>("paletteCombo")->count() - 1);
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
 
-    w->Button2->click();
-    QCOMPARE(w->ComboBox3->currentIndex(), 0);
+    w.Control<QPushButton>("Button2")->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
 }
 
 // A JPEG cut short still loads, with what could be read, and the status bar says what is wrong
@@ -1111,7 +1116,7 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QVERIFY(w.dialogs->errors.empty());
     QVERIFY2(w->StatusText().startsWith(QStringLiteral("Loaded ") + cut + "; warning: "),
              qPrintable(w->StatusText()));
-    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 // A named pipe would block a read for good: it is refused at once with a message box, and the
@@ -1125,7 +1130,7 @@ void WindowFeaturesTest::specialFileIsRefusedWithAMessageAndNoWait() {
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("not a regular file")),
              qPrintable(w.dialogs->errors.front()));
-    QVERIFY(!w->Button1->isEnabled());
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
@@ -1147,8 +1152,8 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     QVERIFY(!w->ScreenView1->isVisible());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-60, -30);
-    w->ComboBox1->setCurrentIndex(14);  // "L Blue"
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(14);  // "L Blue"
+    w.Control<QPushButton>("Button1")->click();
     w.Control<QAction>("c64ScreenAction")->trigger();
     QVERIFY(w->ScreenView1->isVisible());
     QVERIFY(w.Control<QAction>("c64ScreenAction")->isChecked());
@@ -1186,13 +1191,13 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     w->ScreenView1->close();
     QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
     w.Control<QAction>("c64ScreenAction")->trigger();
-    w->ComboBox1->setCurrentIndex(2);
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);
+    w.Control<QPushButton>("Button1")->click();
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
     // A preview-only run leaves it showing the result that is saved.
-    w->CheckBox3->setChecked(true);
-    w->ComboBox1->setCurrentIndex(5);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(5);
+    w.Control<QPushButton>("Button1")->click();
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
 }
 
@@ -1235,7 +1240,7 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w->SetZoom(2);
 
     // The final picture at the final preview's zoom.

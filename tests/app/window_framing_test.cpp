@@ -267,7 +267,7 @@ void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
     w->CheckBox6->setChecked(true);
     const QImage crop = w->Image1->Picture();
     const Bars bars = BarsOf(*w.form);
-    w->Button2->click();
+    w.Control<QPushButton>("Button2")->click();
     QCOMPARE(w->ComboBox2->currentIndex(), int{kScalePercent});
     QVERIFY(w->CheckBox6->isChecked());
     QCOMPARE(w->Image1->Picture(), crop);
@@ -627,7 +627,7 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
         Window w;
         w.Open(tagged);
         change.prepare(w);
-        w->CheckBox5->click();
+        w.Control<QCheckBox>("liveCheck")->click();
         QApplication::processEvents();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         const QImage before = w->Image1->Picture();
@@ -642,7 +642,7 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     Window w;
     w.Open(tagged);
     w->ComboBox2->setCurrentIndex(kScalePercent);
-    w->CheckBox5->click();
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
     QLineEdit* edit = w->SpinEdit6->findChild<QLineEdit*>();

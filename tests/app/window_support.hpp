@@ -120,9 +120,8 @@ struct Window {
         form->ScrollBar2->setValue(vertical);
     }
     void Choose(DitherMode mode) {
-        QRadioButton* buttons[] = {form->RadioButton1, form->RadioButton2, form->RadioButton3,
-                                   form->RadioButton4};
-        buttons[static_cast<int>(mode)]->setChecked(true);
+        const char* buttons[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+        Control<QRadioButton>(buttons[static_cast<int>(mode)])->setChecked(true);
     }
 };
 

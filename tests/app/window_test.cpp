@@ -68,12 +68,17 @@ struct ControlSettings {
 
 ControlSettings ReadControls(const TForm1& form) {
     return ControlSettings{
-        {form.TrackBar1->value(), form.TrackBar2->value(), form.TrackBar3->value(),
-         form.TrackBar4->value(), form.TrackBar5->value()},
-        {form.RadioButton1->isChecked(), form.RadioButton2->isChecked(),
-         form.RadioButton3->isChecked(), form.RadioButton4->isChecked()},
-        {form.CheckBox2->isChecked(), form.CheckBox3->isChecked(), form.CheckBox4->isChecked()},
-        form.ComboBox1->currentIndex()};
+        {Control<QSlider>(form, "TrackBar1")->value(), Control<QSlider>(form, "TrackBar2")->value(),
+         Control<QSlider>(form, "TrackBar3")->value(), Control<QSlider>(form, "TrackBar4")->value(),
+         Control<QSlider>(form, "TrackBar5")->value()},
+        {Control<QRadioButton>(form, "RadioButton1")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton2")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton3")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton4")->isChecked()},
+        {Control<QCheckBox>(form, "CheckBox2")->isChecked(),
+         Control<QCheckBox>(form, "CheckBox3")->isChecked(),
+         Control<QCheckBox>(form, "CheckBox4")->isChecked()},
+        Control<QComboBox>(form, "ComboBox1")->currentIndex()};
 }
 
 const ControlSettings kDefaults{
@@ -81,15 +86,15 @@ const ControlSettings kDefaults{
 
 // Sets every control away from its default; the settings the core should then receive.
 Settings SetOtherSettings(Window& w) {
-    w->TrackBar1->setValue(20);
-    w->TrackBar2->setValue(-10);
-    w->TrackBar3->setValue(5);
-    w->TrackBar4->setValue(8);
-    w->TrackBar5->setValue(15);
+    w.Control<QSlider>("TrackBar1")->setValue(20);
+    w.Control<QSlider>("TrackBar2")->setValue(-10);
+    w.Control<QSlider>("TrackBar3")->setValue(5);
+    w.Control<QSlider>("TrackBar4")->setValue(8);
+    w.Control<QSlider>("TrackBar5")->setValue(15);
     w.Choose(DitherMode::Custom);
-    w->CheckBox2->setChecked(false);
-    w->CheckBox4->setChecked(true);
-    w->ComboBox1->setCurrentIndex(6);  // "Blue"
+    w.Control<QCheckBox>("CheckBox2")->setChecked(false);
+    w.Control<QCheckBox>("CheckBox4")->setChecked(true);
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);  // "Blue"
     return Settings{.tone = {.red = 20, .green = -10, .blue = 5, .brightness = 8, .contrast = 15},
                     .dither = DitherMode::Custom,
                     .yuvDistance = false,
@@ -175,14 +180,21 @@ void WindowTest::startUpState() {
 
     // The named members are the named objects.
     const std::pair<const char*, QObject*> members[] = {
-        {"Image1", w->Image1},         {"Image2", w->Image2},
-        {"Image3", w->Image3},         {"Image4", w->Image4},
-        {"Image5", w->Image5},         {"Panel1", w->Panel1},
-        {"Panel9", w->Panel9},         {"ScrollBar1", w->ScrollBar1},
-        {"ScrollBar2", w->ScrollBar2}, {"TrackBar5", w->TrackBar5},
-        {"ComboBox1", w->ComboBox1},   {"ProgressBar1", w->ProgressBar1},
-        {"StatusBar1", w->StatusBar1}, {"Panel10", w->Panel10},
-        {"Panel12", w->Panel12},
+        {"Image1", w->Image1},
+        {"Image2", w->Image2},
+        {"Image3", w->Image3},
+        {"Image4", w->Image4},
+        {"Image5", w->Image5},
+        {"Panel1", w->Panel1},
+        {"Panel9", w.Control<QFrame>("Panel9")},
+        {"ScrollBar1", w->ScrollBar1},
+        {"ScrollBar2", w->ScrollBar2},
+        {"TrackBar5", w.Control<QSlider>("TrackBar5")},
+        {"ComboBox1", w.Control<QComboBox>("ComboBox1")},
+        {"ProgressBar1", w->ProgressBar1},
+        {"StatusBar1", w->StatusBar1},
+        {"Panel10", w.Control<QFrame>("Panel10")},
+        {"Panel12", w.Control<QFrame>("Panel12")},
     };
     for (const auto& [name, member] : members) {
         QCOMPARE(w->findChild<QObject*>(QString::fromLatin1(name)), member);
@@ -190,27 +202,31 @@ void WindowTest::startUpState() {
 
     // The four modes share one parent: checking one unchecks the others.
     QCOMPARE(ReadControls(*w.form), kDefaults);
-    w->RadioButton1->click();
-    QVERIFY(!w->RadioButton3->isChecked());
-    QCOMPARE(w->RadioButton1->parentWidget(), w->RadioButton4->parentWidget());
+    w.Control<QRadioButton>("RadioButton1")->click();
+    QVERIFY(!w.Control<QRadioButton>("RadioButton3")->isChecked());
+    QCOMPARE(w.Control<QRadioButton>("RadioButton1")->parentWidget(),
+             w.Control<QRadioButton>("RadioButton4")->parentWidget());
 
-    for (QSlider* slider : {w->TrackBar1, w->TrackBar2, w->TrackBar3, w->TrackBar4, w->TrackBar5}) {
+    for (QSlider* slider : {w.Control<QSlider>("TrackBar1"), w.Control<QSlider>("TrackBar2"),
+                            w.Control<QSlider>("TrackBar3"), w.Control<QSlider>("TrackBar4"),
+                            w.Control<QSlider>("TrackBar5")}) {
         QCOMPARE(slider->minimum(), -256);
         QCOMPARE(slider->maximum(), 256);
     }
-    QVERIFY(!w->ComboBox1->isEditable());
+    QVERIFY(!w.Control<QComboBox>("ComboBox1")->isEditable());
     QStringList names;
-    for (int i = 0; i < w->ComboBox1->count(); ++i) names << w->ComboBox1->itemText(i);
+    for (int i = 0; i < w.Control<QComboBox>("ComboBox1")->count(); ++i)
+        names << w.Control<QComboBox>("ComboBox1")->itemText(i);
     QCOMPARE(names, QStringList({"Black", "White", "Red", "Cyan", "Purple", "Green", "Blue",
                                  "Yellow", "Orange", "Brown", "Pink", "D Grey", "M Grey", "L Green",
                                  "L Blue", "L Grey"}));
-    QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("Black"));
+    QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Black"));
 
     QCOMPARE(w->ProgressBar1->minimum(), 0);
     QCOMPARE(w->ProgressBar1->maximum(), 168);
     QCOMPARE(w->ProgressBar1->value(), 0);
-    QVERIFY(!w->Button1->isEnabled());
-    QVERIFY(w->Button2->isEnabled());
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button2")->isEnabled());
     for (QScrollBar* bar : {w->ScrollBar1, w->ScrollBar2}) {
         QVERIFY(!bar->isEnabled());
         QCOMPARE(bar->minimum(), 0);
@@ -317,10 +333,10 @@ void WindowTest::openShowsThePicture() {
         QCOMPARE(bar->singleStep(), 1);
         QCOMPARE(bar->pageStep(), 1);
     }
-    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
     QCOMPARE(w->ProgressBar1->value(), 0);
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
 
     // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
     w.Pan(horizontalMin, verticalMin);
@@ -407,7 +423,7 @@ void WindowTest::decoderErrorShowsItsMessage() {
     Window fresh;
     fresh.Open(bad);
     QCOMPARE(fresh.dialogs->errors.size(), 1);
-    QVERIFY(!fresh->Button1->isEnabled());
+    QVERIFY(!fresh.Control<QPushButton>("Button1")->isEnabled());
     QVERIFY(!fresh->ScrollBar1->isEnabled());
     QCOMPARE(fresh->StatusText(), QString());
 }
@@ -622,14 +638,14 @@ void WindowTest::processShowsTheConversion() {
     w.Pan(-120, -60);
 
     // A preview-only run follows a full one, whose results it must blank but not lose.
-    if (previewOnly) w->Button1->click();
+    if (previewOnly) w.Control<QPushButton>("Button1")->click();
     w.Choose(mode);
-    w->CheckBox3->setChecked(previewOnly);
-    w->TrackBar5->setValue(30);
+    w.Control<QCheckBox>("CheckBox3")->setChecked(previewOnly);
+    w.Control<QSlider>("TrackBar5")->setValue(30);
     const Settings settings{.tone = {.contrast = 30}, .dither = mode, .previewOnly = previewOnly};
     const auto expected = Reference(*w.form, settings);
 
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     const ColourPlanes& planes = expected->planes;
     QCOMPARE(ShowsPlane(w->Image2, planes.MappedImage), QString());
     QCOMPARE(w->ProgressBar1->value(), 0);
@@ -639,14 +655,15 @@ void WindowTest::processShowsTheConversion() {
         for (TImagePreview* image : {w->Image3, w->Image4, w->Image5}) {
             QCOMPARE(ShowsBlack(image), QString());
         }
-        QCOMPARE(w->Label8->text(), QStringLiteral("  "));
+        QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
         QVERIFY(w->ConversionDone());
     } else {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
         QCOMPARE(ShowsPlane(w->Image3, planes.FinalImage), QString());
         QCOMPARE(ShowsPlane(w->Image4, planes.HiresLayer), QString());
         QCOMPARE(ShowsPlane(w->Image5, planes.SpriteLayer), QString());
-        QCOMPARE(w->Label8->text(), QString::number(PixelErrorPercent(DifferingPixels(planes))));
+        QCOMPARE(w.Control<QLabel>("Label8")->text(),
+                 QString::number(PixelErrorPercent(DifferingPixels(planes))));
         QVERIFY(w->ConversionDone());
     }
     QCOMPARE(StatusPanelText(*w.form), w->StatusText());
@@ -674,7 +691,7 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     QTimer::singleShot(0, w.form.get(), [&] { delivered = true; });
     QMetaObject::invokeMethod(
         w.form.get(), [&] { delivered = true; }, Qt::QueuedConnection);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!delivered);
     // Nothing was painted during the run ...
     QCOMPARE(finalPaints.paints, 0);
@@ -719,18 +736,18 @@ void WindowTest::defaultsResetOnlyTheSettings() {
     w.Open(ExamplePath("cat.jpg"));
     const Settings other = SetOtherSettings(w);
     QCOMPARE(w->ReadSettings().tone.contrast, other.tone.contrast);
-    w->Button1->click();
-    w->CheckBox3->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     QVERIFY(ReadControls(*w.form) != kDefaults);
 
     const QImage previews[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
                                w->Image4->Picture(), w->Image5->Picture()};
-    const QString label = w->Label8->text();
+    const QString label = w.Control<QLabel>("Label8")->text();
     const QString status = w->StatusText();
 
-    w->Button2->click();
+    w.Control<QPushButton>("Button2")->click();
     QCOMPARE(ReadControls(*w.form), kDefaults);
-    QVERIFY(!w->RadioButton1->isChecked());
+    QVERIFY(!w.Control<QRadioButton>("RadioButton1")->isChecked());
     const Settings read = w->ReadSettings();
     QCOMPARE(read.dither, DitherMode::Selective);
     QVERIFY(read.yuvDistance && !read.skipYuvReduction && !read.previewOnly);
@@ -739,7 +756,7 @@ void WindowTest::defaultsResetOnlyTheSettings() {
     const QImage after[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
                             w->Image4->Picture(), w->Image5->Picture()};
     for (std::size_t i = 0; i < std::size(previews); ++i) QCOMPARE(after[i], previews[i]);
-    QCOMPARE(w->Label8->text(), label);
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), label);
     QCOMPARE(w->StatusText(), status);
     QVERIFY(w->ConversionDone());
 }
@@ -757,8 +774,8 @@ void WindowTest::savesDoNothingBeforeAFullConversion() {
     w.Open(ExamplePath("cat.jpg"));
     w.dialogs->shown.clear();
     trySaves();
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     trySaves();
     QVERIFY(!w->ConversionDone());
     QVERIFY(w.dialogs->shown.empty());
@@ -771,17 +788,17 @@ void WindowTest::saveWritesTheLastFullConversion() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-200, -100);
-    w->ComboBox1->setCurrentIndex(15);  // "L Grey"
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(15);  // "L Grey"
+    w.Control<QPushButton>("Button1")->click();
     const auto first = Reference(*w.form, Settings{.background = 15});
 
     // Another picture and a preview-only run of it change nothing that is saved.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
     QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
-    QCOMPARE(w->ComboBox1->currentIndex(), 15);
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentIndex(), 15);
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
 
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
@@ -810,7 +827,7 @@ void WindowTest::saveAsksBeforeReplacing() {
     const QString existing = WriteBytes(dir, "pic.prg", "old");
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // Typing pic or picking pic.prg both name the existing file, which is kept on "No" ...
     w.dialogs->replaceAnswer = false;
@@ -846,7 +863,7 @@ void WindowTest::failedSaveShowsAMessageAndLeavesNothing() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.raw")));
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     w.dialogs->answers = {dir.filePath(name)};
     w.Control<QAction>("SaveRaw1")->trigger();
@@ -872,7 +889,7 @@ void WindowTest::savedFilesEqualTheCommandLines() {
     w.Open(picture);
     w.Pan(-123, -45);
     SetOtherSettings(w);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("window"), dir.filePath("window")};
     w.Control<QAction>("SavePrg1")->trigger();
     w.Control<QAction>("SaveRaw1")->trigger();

@@ -52,6 +52,14 @@ class PaintCounter final : public QObject {
     }
 };
 
+// The window's control under its object name.
+template <typename T>
+T* Control(const zimbor::TForm1& form, const char* name) {
+    T* control = form.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("the window has no %s", name);
+    return control;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -63,19 +71,19 @@ double Seconds(const QElapsedTimer& clock) {
 
 void TimeProcess(zimbor::TForm1& form, PaintCounter& finalPaints, int runs) {
     std::printf("Process, %d runs a mode: ms from the click to the final preview painted\n", runs);
-    const std::pair<const char*, QRadioButton*> modes[] = {{"Custom Dither", form.RadioButton1},
-                                                           {"Forced Ordered", form.RadioButton2},
-                                                           {"Selective Ordered", form.RadioButton3},
-                                                           {"None", form.RadioButton4}};
+    const std::pair<const char*, const char*> modes[] = {{"Custom Dither", "RadioButton1"},
+                                                         {"Forced Ordered", "RadioButton2"},
+                                                         {"Selective Ordered", "RadioButton3"},
+                                                         {"None", "RadioButton4"}};
     for (const auto& [name, button] : modes) {
-        button->setChecked(true);
+        Control<QRadioButton>(form, button)->setChecked(true);
         QApplication::processEvents();
         std::vector<double> times;
         for (int run = 0; run <= runs; ++run) {
             const int before = finalPaints.paints;
             QElapsedTimer clock;
             clock.start();
-            form.Button1->click();
+            Control<QPushButton>(form, "Button1")->click();
             // Whatever the click scheduled is painted and flushed by the next pass of the loop.
             while (finalPaints.paints == before) QApplication::processEvents();
             QApplication::processEvents();
@@ -257,8 +265,8 @@ int main(int argc, char* argv[]) {
     TimeFraming(form, runs);
 
     std::printf("Live, input every 4 ms for 3 s (Selective Ordered):\n");
-    form.RadioButton3->setChecked(true);
-    form.CheckBox5->setChecked(true);
+    Control<QRadioButton>(form, "RadioButton3")->setChecked(true);
+    Control<QCheckBox>(form, "liveCheck")->setChecked(true);
     QTest::qWait(50);
     form.ScrollBar1->setValue(-100);
     form.ScrollBar2->setValue(-60);
@@ -275,7 +283,8 @@ int main(int argc, char* argv[]) {
     Mouse(form.Image1, QEvent::MouseButtonRelease, centre, Qt::NoButton);
     TimeLive(
         form, finalPaints, "move the contrast slider",
-        [&](int n) { form.TrackBar5->setValue(Zigzag(n, 200) - 100); }, 4, 3.0);
+        [&](int n) { Control<QSlider>(form, "TrackBar5")->setValue(Zigzag(n, 200) - 100); }, 4,
+        3.0);
 
     if (QGuiApplication::platformName() == QStringLiteral("xcb") &&
         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
@@ -285,7 +294,9 @@ int main(int argc, char* argv[]) {
         TimeXdotoolDrag(form, finalPaints, "drag the crop", form.Image1->mapToGlobal(centre), 600,
                         60);
         TimeXdotoolDrag(form, finalPaints, "drag the contrast slider",
-                        form.TrackBar5->mapToGlobal(HandleCentre(form.TrackBar5)), 600, 100);
+                        Control<QSlider>(form, "TrackBar5")
+                            ->mapToGlobal(HandleCentre(Control<QSlider>(form, "TrackBar5"))),
+                        600, 100);
     }
     return 0;
 }
