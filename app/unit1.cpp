@@ -144,43 +144,6 @@ bool SameFraming(const Framing& a, const Framing& b) {
            (a.mode != ScaleMode::Percent || a.percent == b.percent);
 }
 
-// The picture's size as opened, the scale as a percentage (with the PAL aspect, of the height;
-// the width is scaled by 125 / 117 times as much), and zimbor-convert's options for the framing,
-// a line each.
-QString FramingNumbers(const FramedCrop& crop) {
-    const Framing& framing = crop.CurrentFraming();
-    const SourcePicture& picture = crop.Picture();
-    QString percent;
-    switch (framing.mode) {
-        case ScaleMode::Percent:
-            percent = QString::number(framing.percent);
-            break;
-        case ScaleMode::Fit:
-        case ScaleMode::Fill: {
-            // The factor that makes one side exactly fit, as ScaledSize chooses it.
-            const double width = framing.palAspect ? picture.width * double{kPalAspectNumerator} /
-                                                         kPalAspectDenominator
-                                                   : picture.width;
-            const double toWidth = kWidth / width;
-            const double toHeight = static_cast<double>(kHeight) / picture.height;
-            double scale = framing.mode == ScaleMode::Fit ? std::min(toWidth, toHeight)
-                                                          : std::max(toWidth, toHeight);
-            // Where a side would pass the largest picture, the scale is lowered to it.
-            scale = std::min({scale, kMaxPictureSide / width,
-                              static_cast<double>(kMaxPictureSide) / picture.height});
-            scale *= 100;
-            percent = QString::number(scale, 'f', scale >= 100 ? 0 : scale >= 1 ? 1 : 2);
-            break;
-        }
-    }
-    QString text =
-        QStringLiteral("%1 x %2\nat %3%").arg(picture.width).arg(picture.height).arg(percent);
-    for (const std::string& option : FramingOptions(framing)) {
-        text += QLatin1Char('\n') + QString::fromStdString(option);
-    }
-    return text;
-}
-
 // A name the user chose for one save, offered for another: a save's own extension at its end
 // (any case) becomes this save's, so that pic.prg is offered as pic.d64 rather than written as
 // pic.prg.d64; any other name is offered as it is.
@@ -300,7 +263,8 @@ QWidget* TForm1::BuildContent() {
     previews->setContentsMargins(0, 0, 0, 0);
     // Always as large as the two ask, as the strip is.
     previews->setSizeConstraint(QLayout::SetFixedSize);
-    previews->addWidget(BuildFramingPanel(*this, previewArea_), 0, Qt::AlignTop);
+    framing_ = new TFramingPanel(previewArea_);
+    previews->addWidget(framing_, 0, Qt::AlignTop);
     PreviewStrip1 = BuildPreviewRow(*this, previewArea_);
     previews->addWidget(PreviewStrip1, 0, Qt::AlignTop);
     layout->addWidget(previewArea_, 0, Qt::AlignLeft);
@@ -338,11 +302,9 @@ void TForm1::ConnectCommands() {
     connect(Image1, &TImagePreview::Wheeled, this, &TForm1::PanBy);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ScrollBar2Change);
-    connect(CropOverview1, &TCropOverview::Moved, this,
+    connect(framing_, &TFramingPanel::CropMoved, this,
             [this](QPoint topLeft) { MoveCrop(topLeft.x(), topLeft.y()); });
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
-    connect(SpinEdit6, &QSpinBox::valueChanged, this, &TForm1::ComboBox2Change);
-    connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::ComboBox2Change);
+    connect(framing_, &TFramingPanel::FramingChanged, this, &TForm1::onFramingChanged);
     connect(menu_, &TMainMenu::UprightToggled, this, &TForm1::onUprightToggled);
 
     connect(settings_, &TSettingsPanel::ProcessRequested, this, &TForm1::Button1Click);
@@ -423,7 +385,7 @@ void TForm1::FitPreviews() {
 }
 
 int TForm1::BesideStrip() const {
-    return Panel13->sizeHint().width() + previewArea_->layout()->spacing();
+    return framing_->sizeHint().width() + previewArea_->layout()->spacing();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -547,60 +509,24 @@ void TForm1::FollowPan() {
 
 void TForm1::ShowOverview() {
     if (!PictureOpen()) {
-        CropOverview1->Clear();
-        Label12->clear();
+        framing_->ClearPicture();
         return;
     }
     const SourcePicture& framed = work_->crop.Framed();
     const SourcePicture overview = work_->crop.Overview(kOverviewWidth, kOverviewHeight);
-    CropOverview1->ShowPicture(BgrImage(overview.pixels, overview.width, overview.height),
-                               QSize(framed.width, framed.height));
-    Label12->setText(FramingNumbers(work_->crop));
+    const SourcePicture& opened = work_->crop.Picture();
+    framing_->ShowPicture(BgrImage(overview.pixels, overview.width, overview.height),
+                          QSize(framed.width, framed.height),
+                          FrameSize{opened.width, opened.height}, work_->crop.CurrentFraming());
 }
 
 Framing TForm1::ReadFraming() const {
-    Framing framing;
-    framing.palAspect = CheckBox6->isChecked();
-    switch (ComboBox2->currentIndex()) {
-        case kScaleFit:
-            framing.mode = ScaleMode::Fit;
-            break;
-        case kScaleFill:
-            framing.mode = ScaleMode::Fill;
-            break;
-        case kScalePercent:
-            framing.percent = SpinEdit6->value();
-            break;
-        default:
-            break;
-    }
-    return framing;
+    return framing_->CurrentFraming();
 }
 
 void TForm1::SetFraming(const Framing& framing) {
-    {
-        const QSignalBlocker quiet1(ComboBox2);
-        const QSignalBlocker quiet2(SpinEdit6);
-        const QSignalBlocker quiet3(CheckBox6);
-        switch (framing.mode) {
-            case ScaleMode::Fit:
-                ComboBox2->setCurrentIndex(kScaleFit);
-                break;
-            case ScaleMode::Fill:
-                ComboBox2->setCurrentIndex(kScaleFill);
-                break;
-            case ScaleMode::Percent:
-                if (framing.percent == kMaxPercent) {
-                    ComboBox2->setCurrentIndex(kScaleAsIs);
-                } else {
-                    ComboBox2->setCurrentIndex(kScalePercent);
-                    SpinEdit6->setValue(framing.percent);
-                }
-                break;
-        }
-        CheckBox6->setChecked(framing.palAspect);
-    }
-    ComboBox2Change();
+    framing_->SetFraming(framing);
+    onFramingChanged();
 }
 
 void TForm1::MoveCrop(int x, int y) {
@@ -608,8 +534,7 @@ void TForm1::MoveCrop(int x, int y) {
     ScrollBar2->setValue(-y);
 }
 
-void TForm1::ComboBox2Change() {
-    SpinEdit6->setEnabled(ComboBox2->currentIndex() == kScalePercent);
+void TForm1::onFramingChanged() {
     if (!PictureOpen()) return;
     const Framing framing = ReadFraming();
     if (SameFraming(framing, work_->crop.CurrentFraming())) return;
@@ -920,7 +845,7 @@ TImagePreview* TForm1::PreviewOf(Preview which) const {
 void TForm1::ShowCrop() {
     Image1->ShowCanvas(work_->crop.Working());
     Label10->setText(CropPlace(work_->crop));
-    CropOverview1->ShowCrop(
+    framing_->ShowCrop(
         QRect(-work_->crop.HorizontalPosition(), -work_->crop.VerticalPosition(), kWidth, kHeight));
 }
 

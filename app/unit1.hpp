@@ -54,6 +54,7 @@ namespace zimbor {
 
 class TCropOverview;
 class TEmulatorRun;
+class TFramingPanel;
 class TForm2;
 class TImagePreview;
 class TLiveController;
@@ -85,7 +86,7 @@ class TForm1 : public QMainWindow {
     void onLiveToggled(bool live);  // "Live"
     void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
     void onRunEmulator();           // "Run in Emulator": the last full conversion in a C64 emulator
-    void ComboBox2Change();         // the scale, its percentage or "PAL aspect" changed
+    void onFramingChanged();        // the scale, its percentage or "PAL aspect" changed
     void onUprightToggled();        // "Upright Photos" toggled
 
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
@@ -158,14 +159,6 @@ class TForm1 : public QMainWindow {
     QLabel* Label10 = nullptr;         // the crop's place in the picture and the picture's size
     QLabel* Label11 = nullptr;         // "from <picture>" when the saves hold an earlier picture
 
-    // The framing, left of the previews.
-    QFrame* Panel13 = nullptr;
-    TCropOverview* CropOverview1 = nullptr;  // the whole scaled picture with the crop on it
-    QLabel* Label12 = nullptr;               // the picture's size and scale
-    QComboBox* ComboBox2 = nullptr;          // the scale: 100%, Fit, Fill, Percent
-    QSpinBox* SpinEdit6 = nullptr;           // the percentage of Percent
-    QCheckBox* CheckBox6 = nullptr;          // "PAL aspect"
-
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
@@ -235,6 +228,7 @@ class TForm1 : public QMainWindow {
     TLiveController* live_ = nullptr;
     TMainMenu* menu_ = nullptr;
     TSettingsPanel* settings_ = nullptr;
+    TFramingPanel* framing_ = nullptr;
 };
 
 }  // namespace zimbor

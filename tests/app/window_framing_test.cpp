@@ -66,20 +66,20 @@ const PictureCase kPictures[] = {
 
 // Sets the framing controls as a user does.
 void Choose(Window& w, const Framing& framing) {
-    w->CheckBox6->setChecked(framing.palAspect);
+    w.Control<QCheckBox>("palAspectCheck")->setChecked(framing.palAspect);
     switch (framing.mode) {
         case ScaleMode::Fit:
-            w->ComboBox2->setCurrentIndex(kScaleFit);
+            w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit);
             break;
         case ScaleMode::Fill:
-            w->ComboBox2->setCurrentIndex(kScaleFill);
+            w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFill);
             break;
         case ScaleMode::Percent:
             if (framing.percent == 100) {
-                w->ComboBox2->setCurrentIndex(kScaleAsIs);
+                w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleAsIs);
             } else {
-                w->SpinEdit6->setValue(framing.percent);
-                w->ComboBox2->setCurrentIndex(kScalePercent);
+                w.Control<QSpinBox>("percentSpin")->setValue(framing.percent);
+                w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
             }
             break;
     }
@@ -147,7 +147,7 @@ QPointF CentreFraction(const TForm1& form, QSize scaled) {
 
 // The scaled picture's size, as the overview has it.
 QSize ScaledOf(const TForm1& form) {
-    return form.CropOverview1->PictureSize();
+    return Control<TCropOverview>(form, "cropOverview")->PictureSize();
 }
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
@@ -236,40 +236,41 @@ void WindowFramingTest::initTestCase() {
 
 void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
     Window w;
-    QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("100%"));
+    QCOMPARE(w.Control<QComboBox>("scaleCombo")->currentText(), QStringLiteral("100%"));
     QStringList items;
-    for (int i = 0; i < w->ComboBox2->count(); ++i) items << w->ComboBox2->itemText(i);
+    for (int i = 0; i < w.Control<QComboBox>("scaleCombo")->count(); ++i)
+        items << w.Control<QComboBox>("scaleCombo")->itemText(i);
     QCOMPARE(items, QStringList({"100%", "Fit", "Fill", "Percent"}));
-    QCOMPARE(w->SpinEdit6->minimum(), 1);
-    QCOMPARE(w->SpinEdit6->maximum(), 100);
-    QVERIFY(!w->SpinEdit6->isEnabled());
-    QCOMPARE(w->CheckBox6->text(), QStringLiteral("PAL aspect"));
-    QVERIFY(!w->CheckBox6->isChecked());
+    QCOMPARE(w.Control<QSpinBox>("percentSpin")->minimum(), 1);
+    QCOMPARE(w.Control<QSpinBox>("percentSpin")->maximum(), 100);
+    QVERIFY(!w.Control<QSpinBox>("percentSpin")->isEnabled());
+    QCOMPARE(w.Control<QCheckBox>("palAspectCheck")->text(), QStringLiteral("PAL aspect"));
+    QVERIFY(!w.Control<QCheckBox>("palAspectCheck")->isChecked());
     QVERIFY(w.Control<QAction>("uprightAction")->isCheckable() &&
             w.Control<QAction>("uprightAction")->isChecked());
     QVERIFY(w.Control<QMenu>("viewMenu")->actions().contains(w.Control<QAction>("uprightAction")));
     QVERIFY(IsIdentity(w->ReadFraming()));
-    QCOMPARE(w->Label12->text(), QString());
-    QVERIFY(w->CropOverview1->Picture().isNull());
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString());
+    QVERIFY(w.Control<TCropOverview>("cropOverview")->Picture().isNull());
 
     // Before a picture, the framing is only a setting: the crop stays black, nothing is shown.
     Choose(w, kFill);
     QCOMPARE(ShowsBlack(w->Image1), QString());
     QCOMPARE(w->Label10->text(), QString());
-    QCOMPARE(w->Label12->text(), QString());
-    w->ComboBox2->setCurrentIndex(kScalePercent);
-    QVERIFY(w->SpinEdit6->isEnabled());
-    QCOMPARE(w->ReadFraming().percent, w->SpinEdit6->value());
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString());
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    QVERIFY(w.Control<QSpinBox>("percentSpin")->isEnabled());
+    QCOMPARE(w->ReadFraming().percent, w.Control<QSpinBox>("percentSpin")->value());
 
     // Defaults put the conversion's settings back; the framing belongs to the picture and the
     // crop, which stay.
     w.Open(PathOf(kPictures[0]));
-    w->CheckBox6->setChecked(true);
+    w.Control<QCheckBox>("palAspectCheck")->setChecked(true);
     const QImage crop = w->Image1->Picture();
     const Bars bars = BarsOf(*w.form);
     w.Control<QPushButton>("Button2")->click();
-    QCOMPARE(w->ComboBox2->currentIndex(), int{kScalePercent});
-    QVERIFY(w->CheckBox6->isChecked());
+    QCOMPARE(w.Control<QComboBox>("scaleCombo")->currentIndex(), int{kScalePercent});
+    QVERIFY(w.Control<QCheckBox>("palAspectCheck")->isChecked());
     QCOMPARE(w->Image1->Picture(), crop);
     QCOMPARE(BarsOf(*w.form), bars);
 }
@@ -419,7 +420,7 @@ void WindowFramingTest::palAspectWidensTheScrollRange() {
         Choose(w, framing);
         QVERIFY2(w->ScrollBar1->minimum() == c.pal, c.name);
         QVERIFY2(w->ScrollBar2->minimum() == vertical, c.name);
-        w->CheckBox6->setChecked(false);
+        w.Control<QCheckBox>("palAspectCheck")->setChecked(false);
     }
 }
 
@@ -443,25 +444,27 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
         Window w;
         w->SetFraming(c.framing);
         w.Open(PathOf(kPictures[0]));
-        QCOMPARE(w->Label12->text(), QString::fromLatin1(c.numbers));
+        QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString::fromLatin1(c.numbers));
         QCOMPARE(w->Label10->text(), QString::fromLatin1(c.place));
     }
     // A 1% picture of 100 x 80 is one pixel high; the scale is still the one asked for.
     Window w;
     w.Open(PathOf(kPictures[2]));
     Choose(w, {.percent = 1});
-    QCOMPARE(w->Label12->text(), QStringLiteral("100 x 80\nat 1%\n--resize 1"));
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
+             QStringLiteral("100 x 80\nat 1%\n--resize 1"));
     QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 1 x 1"));
     // Fill enlarges a small picture: 210 x 168.
     Choose(w, kFill);
-    QCOMPARE(w->Label12->text(), QStringLiteral("100 x 80\nat 210%\n--fill"));
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
+             QStringLiteral("100 x 80\nat 210%\n--fill"));
 }
 
 void WindowFramingTest::overviewShowsThePictureAndTheCrop() {
     Window w;
     const QString path = PathOf(kPictures[0]);
     w.Open(path);
-    TCropOverview* overview = w->CropOverview1;
+    TCropOverview* overview = w.Control<TCropOverview>("cropOverview");
     // 1000 x 600 in 120 x 84: 120 x 72, centred.
     QCOMPARE(overview->Picture().size(), QSize(120, 72));
     QCOMPARE(overview->PictureSize(), QSize(1000, 600));
@@ -494,7 +497,7 @@ void WindowFramingTest::overviewShowsThePictureAndTheCrop() {
 void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Window w;
     w.Open(PathOf(kPictures[0]));  // 1000 x 600, shown 120 x 72 at (1, 7): 25 / 3 a pixel
-    TCropOverview* overview = w->CropOverview1;
+    TCropOverview* overview = w.Control<TCropOverview>("cropOverview");
     QSignalSpy moved(w->ScrollBar1, &QScrollBar::valueChanged);
 
     // A click away from the rectangle centres the crop there: (61, 43) is (500, 300).
@@ -534,7 +537,7 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     QCOMPARE(BarsOf(*w.form), (Bars{{-136, 0}, {0, 0}, 0, 0}));
     // Before a picture, there is nothing to move.
     Window empty;
-    Mouse(empty->CropOverview1, QEvent::MouseButtonPress, QPoint(60, 40));
+    Mouse(empty.Control<TCropOverview>("cropOverview"), QEvent::MouseButtonPress, QPoint(60, 40));
     QCOMPARE(empty->ScrollBar1->value(), 0);
 }
 
@@ -568,7 +571,7 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     QCOMPARE(CropDifference(*w.form, CropOf(upright, 0, 0)), QString());
     QCOMPARE(w->ScrollBar1->minimum(), HorizontalRange(upright.width).min);
     QCOMPARE(w->ScrollBar2->minimum(), VerticalRange(upright.height).min);
-    QVERIFY(w->Label12->text().startsWith(size + "\n"));
+    QVERIFY(w.Control<QLabel>("pictureSizeLabel")->text().startsWith(size + "\n"));
 
     // Unchecked: the pixels as stored, as --ignore-orientation; checked again, upright. A
     // picture turned starts over, as when opened; one that is upright as stored stays as it is.
@@ -603,24 +606,28 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     exiftool.start(Exiftool(), {"-q", "-overwrite_original", "-n", "-Orientation=8", tagged});
     QVERIFY(exiftool.waitForFinished() && exiftool.exitCode() == 0);
 
-    const auto percent = [](Window& w) { w->ComboBox2->setCurrentIndex(kScalePercent); };
+    const auto percent = [](Window& w) {
+        w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    };
     const auto nothing = [](Window&) {};
     const struct {
         const char* name;
         std::function<void(Window&)> prepare;
         std::function<void(Window&)> make;
     } changes[] = {
-        {"Fit", nothing, [](Window& w) { w->ComboBox2->setCurrentIndex(kScaleFit); }},
-        {"Fill", nothing, [](Window& w) { w->ComboBox2->setCurrentIndex(kScaleFill); }},
+        {"Fit", nothing,
+         [](Window& w) { w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit); }},
+        {"Fill", nothing,
+         [](Window& w) { w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFill); }},
         {"Percent", nothing, percent},
-        {"percentage", percent, [](Window& w) { w->SpinEdit6->stepUp(); }},
-        {"PAL aspect", nothing, [](Window& w) { w->CheckBox6->click(); }},
+        {"percentage", percent, [](Window& w) { w.Control<QSpinBox>("percentSpin")->stepUp(); }},
+        {"PAL aspect", nothing, [](Window& w) { w.Control<QCheckBox>("palAspectCheck")->click(); }},
         {"Upright Photos", nothing,
          [](Window& w) { w.Control<QAction>("uprightAction")->trigger(); }},
         // The upright picture, 200 x 300, is shown 36 x 84 from (43, 1): its bottom-right.
         {"overview", nothing,
          [](Window& w) {
-             Mouse(w->CropOverview1, QEvent::MouseButtonPress, {78, 84});
+             Mouse(w.Control<TCropOverview>("cropOverview"), QEvent::MouseButtonPress, {78, 84});
          }},
     };
     for (const auto& change : changes) {
@@ -641,11 +648,11 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     // A percentage typed into the box changes nothing until it is entered.
     Window w;
     w.Open(tagged);
-    w->ComboBox2->setCurrentIndex(kScalePercent);
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
     w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
-    QLineEdit* edit = w->SpinEdit6->findChild<QLineEdit*>();
+    QLineEdit* edit = w.Control<QSpinBox>("percentSpin")->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("75"));
     QApplication::processEvents();

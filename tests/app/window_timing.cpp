@@ -41,6 +41,9 @@
 
 namespace {
 
+using zimbor::TCropOverview;
+using zimbor::TImagePreview;
+
 // Counts the paint events a widget receives.
 class PaintCounter final : public QObject {
   public:
@@ -111,7 +114,7 @@ void TimeFraming(zimbor::TForm1& form, int runs) {
         {"100%", Framing{}},
     };
     PaintCounter cropPaints(form.Image1);
-    PaintCounter overviewPaints(form.CropOverview1);
+    PaintCounter overviewPaints(Control<TCropOverview>(form, "cropOverview"));
     std::printf(
         "Framing, %d changes each: ms from the change to the crop and overview painted "
         "(scaling alone)\n",
