@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <cstdio>
 #include <exception>
 
@@ -37,8 +36,8 @@ int main(int argc, char* argv[]) {
         if (!arguments.picture.isEmpty()) {
             form1.OpenPicture(QFileInfo(arguments.picture).absoluteFilePath());
             if (arguments.x || arguments.y) {
-                form1.MoveCrop(arguments.x.value_or(-form1.ScrollBar1->value()),
-                               arguments.y.value_or(-form1.ScrollBar2->value()));
+                const QPoint corner = form1.CropCorner();
+                form1.MoveCrop(arguments.x.value_or(corner.x()), arguments.y.value_or(corner.y()));
             }
         }
         QApplication::exec();

@@ -130,15 +130,6 @@ QString Refusal(const QString& path) {
         .arg(path);
 }
 
-// The crop's top-left corner in the scaled picture as zimbor-convert's --x and --y take it.
-QString CropPlace(const FramedCrop& crop) {
-    return QStringLiteral("x %1, y %2\nin %3 x %4")
-        .arg(-crop.HorizontalPosition())
-        .arg(-crop.VerticalPosition())
-        .arg(crop.Framed().width)
-        .arg(crop.Framed().height);
-}
-
 bool SameFraming(const Framing& a, const Framing& b) {
     return a.mode == b.mode && a.palAspect == b.palAspect &&
            (a.mode != ScaleMode::Percent || a.percent == b.percent);
@@ -187,7 +178,7 @@ class TForm1::FormReporter final : public Reporter {
     void RepaintStatus() override { form_.StatusBar1->update(); }
     void SetProgress(int position) override { progress_ = position; }
     void ShowPlane(Preview which, const Plane& plane) override {
-        form_.PreviewOf(which)->ShowPlane(plane);
+        form_.previews_->ShowPlane(which, plane);
     }
     void ClearPreviews() override { form_.ClearPreviews(); }
     void SetPixelErrorText(std::string_view text) override {
@@ -265,8 +256,8 @@ QWidget* TForm1::BuildContent() {
     previews->setSizeConstraint(QLayout::SetFixedSize);
     framing_ = new TFramingPanel(previewArea_);
     previews->addWidget(framing_, 0, Qt::AlignTop);
-    PreviewStrip1 = BuildPreviewRow(*this, previewArea_);
-    previews->addWidget(PreviewStrip1, 0, Qt::AlignTop);
+    previews_ = new TPreviewRow(previewArea_);
+    previews->addWidget(previews_, 0, Qt::AlignTop);
     layout->addWidget(previewArea_, 0, Qt::AlignLeft);
     settings_ = new TSettingsPanel(content);
     layout->addWidget(settings_, 0, Qt::AlignLeft);
@@ -298,10 +289,8 @@ void TForm1::ConnectCommands() {
         if (shown) ShowScreen();
     });
 
-    connect(Image1, &TImagePreview::Dragged, this, &TForm1::PanBy);
-    connect(Image1, &TImagePreview::Wheeled, this, &TForm1::PanBy);
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ScrollBar2Change);
+    connect(previews_, &TPreviewRow::HorizontalPanChanged, this, &TForm1::ScrollBar1Change);
+    connect(previews_, &TPreviewRow::VerticalPanChanged, this, &TForm1::ScrollBar2Change);
     connect(framing_, &TFramingPanel::CropMoved, this,
             [this](QPoint topLeft) { MoveCrop(topLeft.x(), topLeft.y()); });
     connect(framing_, &TFramingPanel::FramingChanged, this, &TForm1::onFramingChanged);
@@ -315,19 +304,19 @@ void TForm1::ConnectCommands() {
     // With Live on, every change of a setting or of the crop asks for a run.
     const auto changed = [this] { live_->Request(); };
     connect(settings_, &TSettingsPanel::Changed, live_, changed);
-    connect(ScrollBar1, &QScrollBar::valueChanged, live_, changed);
-    connect(ScrollBar2, &QScrollBar::valueChanged, live_, changed);
+    connect(previews_, &TPreviewRow::HorizontalPanChanged, live_, changed);
+    connect(previews_, &TPreviewRow::VerticalPanChanged, live_, changed);
 }
 
 void TForm1::FitToContent() {
-    if (PreviewStrip1->FixedZoom() != kFitZoom) {
+    if (previews_->FixedZoom() != kFitZoom) {
         // Wrap the previews for the widest window the screen allows, then fit the window.
         if (const QScreen* where = screen()) {
             const int chrome = width() - scrollArea_->maximumViewportSize().width();
             const QMargins margins = content_->layout()->contentsMargins();
-            PreviewStrip1->FitTo(QSize(where->availableGeometry().width() - chrome -
-                                           margins.left() - margins.right() - BesideStrip(),
-                                       QWIDGETSIZE_MAX));
+            previews_->FitTo(QSize(where->availableGeometry().width() - chrome - margins.left() -
+                                       margins.right() - BesideStrip(),
+                                   QWIDGETSIZE_MAX));
         }
     }
     // Settle the layouts from the innermost out, so that the sizes asked for below are those of
@@ -369,17 +358,17 @@ void TForm1::FitPreviews() {
     }
     QSize available(area.width() - margins.left() - margins.right() - BesideStrip(),
                     area.height() - rest);
-    StripArrangement choice = PreviewStrip1->Choose(available);
+    StripArrangement choice = previews_->Choose(available);
     // A strip taller than the area brings a vertical scroll bar, which takes width.
-    if (PreviewStrip1->SizeFor(choice).height() > available.height()) {
+    if (previews_->SizeFor(choice).height() > available.height()) {
         available.rwidth() -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        choice = PreviewStrip1->Choose(available);
+        choice = previews_->Choose(available);
     }
-    if (choice != PreviewStrip1->Arrangement()) {
-        PreviewStrip1->Apply(choice);
+    if (choice != previews_->Arrangement()) {
+        previews_->Apply(choice);
         // The strip's new size reaches the area around it at once; the content follows in the
         // next pass of the event loop, as it would if the strip stood in it directly.
-        PreviewStrip1->layout()->activate();
+        previews_->layout()->activate();
         previewArea_->layout()->activate();
     }
 }
@@ -477,34 +466,13 @@ bool TForm1::PictureOpen() const {
 
 void TForm1::StartPan() {
     // Where the framing starts the crop: the top-left corner, or the middle for Fill.
-    const int horizontal = work_->crop.HorizontalPosition();
-    const int vertical = work_->crop.VerticalPosition();
-    ScrollBar1->setEnabled(true);
-    ScrollBar2->setEnabled(true);
-    // A bar that moves back to 0 here redraws the new picture through its change handler;
-    // every such draw lies within the one at (0, 0), so the crop ends as just drawn.
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
-        bar->setValue(0);
-        bar->setRange(0, 0);
-    }
-    ScrollBar1->setMinimum(work_->crop.Horizontal().min);
-    ScrollBar2->setMinimum(work_->crop.Vertical().min);
-    // Away from 0 only when framed so, over a scaled picture that covers the crop.
-    ScrollBar1->setValue(horizontal);
-    ScrollBar2->setValue(vertical);
+    previews_->StartPan(work_->crop.Horizontal(), work_->crop.Vertical(),
+                        work_->crop.HorizontalPosition(), work_->crop.VerticalPosition());
 }
 
 void TForm1::FollowPan() {
-    const std::pair<QScrollBar*, ScrollRange> bars[] = {{ScrollBar1, work_->crop.Horizontal()},
-                                                        {ScrollBar2, work_->crop.Vertical()}};
-    for (auto [bar, range] : bars) {
-        const QSignalBlocker quiet(bar);
-        bar->setRange(range.min, range.max);
-    }
-    const QSignalBlocker quiet1(ScrollBar1);
-    const QSignalBlocker quiet2(ScrollBar2);
-    ScrollBar1->setValue(work_->crop.HorizontalPosition());
-    ScrollBar2->setValue(work_->crop.VerticalPosition());
+    previews_->FollowPan(work_->crop.Horizontal(), work_->crop.Vertical(),
+                         work_->crop.HorizontalPosition(), work_->crop.VerticalPosition());
 }
 
 void TForm1::ShowOverview() {
@@ -530,8 +498,11 @@ void TForm1::SetFraming(const Framing& framing) {
 }
 
 void TForm1::MoveCrop(int x, int y) {
-    ScrollBar1->setValue(-x);
-    ScrollBar2->setValue(-y);
+    previews_->Pan(-x, -y);
+}
+
+QPoint TForm1::CropCorner() const {
+    return QPoint(-previews_->HorizontalPan(), -previews_->VerticalPan());
 }
 
 void TForm1::onFramingChanged() {
@@ -599,10 +570,7 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     // as they were. The colour-reduced crop has no part in a saved file.
     work_->viewed = view.shown;
     work_->viewedPath = path;
-    Image2->Clear();
-    Image3->ShowPlane(view.shown.pixels);
-    Image4->ShowPlane(view.hires);
-    Image5->ShowPlane(view.sprite);
+    previews_->ShowSaved(view.shown.pixels, view.hires, view.sprite);
     settings_->ShowPixelError(FromUtf8(status::kBlankPixelError));
     ShowResultState();
     if (ScreenView1->isVisible()) ShowScreen();
@@ -626,7 +594,7 @@ bool TForm1::Viewing() const {
 
 void TForm1::ScrollBar1Change() {
     Guarded([&] {
-        work_->crop.Pan(ScrollBar1->value(), ScrollBar2->value());
+        work_->crop.Pan(previews_->HorizontalPan(), previews_->VerticalPan());
         ShowCrop();
     });
 }
@@ -723,7 +691,7 @@ QImage TForm1::ExportPicture() const {
         return ScaledScreen(ScreenPicture(zimbor::ShowScreen(LastShown())), ScreenView1->Zoom(),
                             ScreenView1->PalAspect());
     }
-    const int zoom = Image3->Zoom();
+    const int zoom = previews_->FinalZoom();
     const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
     const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
     return PlaneImage(picture, kWidth, kHeight)
@@ -787,7 +755,7 @@ void TForm1::onLiveToggled(bool live) {
 }
 
 void TForm1::ClearPreviews() {
-    for (TImagePreview* preview : {Image2, Image3, Image4, Image5}) preview->Clear();
+    previews_->ClearResults();
     settings_->ShowPixelError(FromUtf8(status::kBlankPixelError));
 }
 
@@ -813,9 +781,9 @@ std::optional<ConversionResult> TForm1::LastConversion() const {
 }
 
 void TForm1::SetZoom(int zoom) {
-    PreviewStrip1->SetFixedZoom(zoom);
-    ScreenView1->SetFixedZoom(PreviewStrip1->FixedZoom());
-    const int fixed = PreviewStrip1->FixedZoom();
+    previews_->SetFixedZoom(zoom);
+    ScreenView1->SetFixedZoom(previews_->FixedZoom());
+    const int fixed = previews_->FixedZoom();
     menu_->ShowZoom(fixed);
     if (fixed == kFitZoom) {
         FitPreviews();
@@ -825,62 +793,36 @@ void TForm1::SetZoom(int zoom) {
 }
 
 int TForm1::Zoom() const {
-    return Image1->Zoom();
-}
-
-TImagePreview* TForm1::PreviewOf(Preview which) const {
-    switch (which) {
-        case Preview::Mapped:
-            return Image2;
-        case Preview::Final:
-            return Image3;
-        case Preview::Sprite:
-            return Image5;
-        case Preview::Hires:
-            return Image4;
-    }
-    return Image2;
+    return previews_->Zoom();
 }
 
 void TForm1::ShowCrop() {
-    Image1->ShowCanvas(work_->crop.Working());
-    Label10->setText(CropPlace(work_->crop));
-    framing_->ShowCrop(
-        QRect(-work_->crop.HorizontalPosition(), -work_->crop.VerticalPosition(), kWidth, kHeight));
-}
-
-void TForm1::PanBy(QPoint delta) {
-    // Through the scroll bars, which clamp and redraw as when the user moves them.
-    ScrollBar1->setValue(ScrollBar1->value() + delta.x());
-    ScrollBar2->setValue(ScrollBar2->value() + delta.y());
+    const FramedCrop& crop = work_->crop;
+    const QPoint corner(-crop.HorizontalPosition(), -crop.VerticalPosition());
+    previews_->ShowCrop(crop.Working(), corner, QSize(crop.Framed().width, crop.Framed().height));
+    framing_->ShowCrop(QRect(corner, QSize(kWidth, kHeight)));
 }
 
 void TForm1::ShowResultState() {
     const bool done = work_->lastFull.has_value();
     menu_->SetResultCommandsEnabled(done);
-    // The label under the final preview never makes its cell wider than the narrowest preview;
-    // a long name is cut short in the middle (the tooltip has the whole path).
-    const auto under = [this](const QString& text) {
-        Label11->setText(Label11->fontMetrics().elidedText(text, Qt::ElideMiddle, kWidth));
-    };
     if (work_->viewed) {
-        under(QStringLiteral("viewing ") + QFileInfo(work_->viewedPath).fileName());
-        Label11->setToolTip(QStringLiteral("The final, hires and sprite previews show %1 as it "
-                                           "was saved. Save Prg, Save Raw, Save Disk Image, "
-                                           "Export PNG and Run in Emulator use the last full "
-                                           "conversion; Process converts the crop.")
-                                .arg(work_->viewedPath));
+        previews_->ShowResultOrigin(
+            QStringLiteral("viewing ") + QFileInfo(work_->viewedPath).fileName(),
+            QStringLiteral("The final, hires and sprite previews show %1 as it was saved. Save "
+                           "Prg, Save Raw, Save Disk Image, Export PNG and Run in Emulator use "
+                           "the last full conversion; Process converts the crop.")
+                .arg(work_->viewedPath));
         return;
     }
     // The saves write the last full conversion, which may be of a picture opened before.
     const bool earlier = done && work_->convertedPicture != work_->picture;
-    under(earlier ? QStringLiteral("from ") + QFileInfo(work_->convertedPath).fileName()
-                  : QString());
-    Label11->setToolTip(earlier ? QStringLiteral("Save Prg, Save Raw, Save Disk Image, Export PNG "
-                                                 "and Run in Emulator use the last full "
-                                                 "conversion, made from %1")
-                                      .arg(work_->convertedPath)
-                                : QString());
+    previews_->ShowResultOrigin(
+        earlier ? QStringLiteral("from ") + QFileInfo(work_->convertedPath).fileName() : QString(),
+        earlier ? QStringLiteral("Save Prg, Save Raw, Save Disk Image, Export PNG and Run in "
+                                 "Emulator use the last full conversion, made from %1")
+                      .arg(work_->convertedPath)
+                : QString());
 }
 
 ShownPicture TForm1::LastShown() const {

@@ -59,7 +59,7 @@ class TForm2;
 class TImagePreview;
 class TLiveController;
 class TMainMenu;
-class TPreviewStrip;
+class TPreviewRow;
 class TScreenView;
 class TSettingsPanel;
 
@@ -113,6 +113,8 @@ class TForm1 : public QMainWindow {
     // Moves the crop's top-left corner to (x, y) of the scaled picture, as --x and --y give it,
     // through the scroll bars (which clamp it).
     void MoveCrop(int x, int y);
+    // The crop's top-left corner in the scaled picture.
+    QPoint CropCorner() const;
 
     // The text of the status bar's only panel.
     QString StatusText() const;
@@ -129,35 +131,11 @@ class TForm1 : public QMainWindow {
     // The zoom of the crop preview, as it stands now.
     int Zoom() const;
 
-    // The preview that shows a plane of the conversion.
-    TImagePreview* PreviewOf(Preview which) const;
-
     // What Export PNG writes: the final picture of the last full conversion at the final
     // preview's zoom, or the C64 screen as its window shows it when that window is open.
     QImage ExportPicture() const;
 
     QLabel* titlelogo = nullptr;
-
-    // The previews, each framed, with its caption below.
-    TPreviewStrip* PreviewStrip1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QFrame* Panel5 = nullptr;
-    QFrame* Panel6 = nullptr;
-    TImagePreview* Image1 = nullptr;  // the crop
-    TImagePreview* Image2 = nullptr;  // MappedImage
-    TImagePreview* Image3 = nullptr;  // FinalImage
-    TImagePreview* Image4 = nullptr;  // HiresLayer
-    TImagePreview* Image5 = nullptr;  // SpriteLayer
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;  // horizontal pan, 0 or negative
-    QScrollBar* ScrollBar2 = nullptr;  // vertical pan, 0 or negative
-    QLabel* Label10 = nullptr;         // the crop's place in the picture and the picture's size
-    QLabel* Label11 = nullptr;         // "from <picture>" when the saves hold an earlier picture
 
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -200,7 +178,6 @@ class TForm1 : public QMainWindow {
     // Asks for the name to write to, with the extension; false when the user said no.
     bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
     void ShowCrop();
-    void PanBy(QPoint delta);
     // Whether a picture has been opened (the crop shows one).
     bool PictureOpen() const;
     // The scroll bars set up for the crop as a new picture starts it, redrawing it through them.
@@ -229,6 +206,7 @@ class TForm1 : public QMainWindow {
     TMainMenu* menu_ = nullptr;
     TSettingsPanel* settings_ = nullptr;
     TFramingPanel* framing_ = nullptr;
+    TPreviewRow* previews_ = nullptr;
 };
 
 }  // namespace zimbor

@@ -51,9 +51,10 @@ std::unique_ptr<ConversionState> ReferenceNow(const TForm1& form) {
 QString ShowsConversion(const TForm1& form, const ConversionState& expected) {
     const ColourPlanes& planes = expected.planes;
     for (const QString& difference :
-         {ShowsPlane(form.Image2, planes.MappedImage), ShowsPlane(form.Image3, planes.FinalImage),
-          ShowsPlane(form.Image4, planes.HiresLayer),
-          ShowsPlane(form.Image5, planes.SpriteLayer)}) {
+         {ShowsPlane(Control<TImagePreview>(form, "Image2"), planes.MappedImage),
+          ShowsPlane(Control<TImagePreview>(form, "Image3"), planes.FinalImage),
+          ShowsPlane(Control<TImagePreview>(form, "Image4"), planes.HiresLayer),
+          ShowsPlane(Control<TImagePreview>(form, "Image5"), planes.SpriteLayer)}) {
         if (!difference.isEmpty()) return difference;
     }
     return {};
@@ -95,14 +96,17 @@ const std::vector<Change>& Changes() {
         {"Skip YUV Color reduction", [](Window& w) { w.Control<QCheckBox>("CheckBox4")->click(); }},
         {"Preview Only", [](Window& w) { w.Control<QCheckBox>("CheckBox3")->click(); }},
         {"BG Col", [](Window& w) { w.Control<QComboBox>("ComboBox1")->setCurrentIndex(9); }},
-        {"scroll bar", [](Window& w) { w->ScrollBar1->setValue(-77); }},
-        {"drag", [](Window& w) { Drag(w->Image1, QPoint(100, 100), QPoint(80, 91)); }},
+        {"scroll bar", [](Window& w) { w.Control<QScrollBar>("ScrollBar1")->setValue(-77); }},
+        {"drag",
+         [](Window& w) {
+             Drag(w.Control<TImagePreview>("Image1"), QPoint(100, 100), QPoint(80, 91));
+         }},
         {"wheel",
          [](Window& w) {
-             QWheelEvent wheel(QPointF(50, 50), w->Image1->mapToGlobal(QPointF(50, 50)), QPoint(),
-                               QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                               false);
-             QApplication::sendEvent(w->Image1, &wheel);
+             QWheelEvent wheel(
+                 QPointF(50, 50), w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(50, 50)),
+                 QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &wheel);
          }},
         {"Defaults", [](Window& w) { w.Control<QPushButton>("Button2")->click(); }},
         {"Open", [](Window& w) { w.Open(ExamplePath("cat.jpg")); }},
@@ -259,12 +263,13 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
     {
         Window w;
         PrepareConverted(w);
-        const QImage mapped = w->Image2->Picture();
+        const QImage mapped = w.Control<TImagePreview>("Image2")->Picture();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
         QApplication::processEvents();
         QCOMPARE(runs.count(), 0);
-        if (QByteArray(c.name) != "Open") QCOMPARE(w->Image2->Picture(), mapped);
+        if (QByteArray(c.name) != "Open")
+            QCOMPARE(w.Control<TImagePreview>("Image2")->Picture(), mapped);
     }
     // Live on: the change converts once, with the settings and crop it left.
     {
@@ -276,7 +281,9 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
         c.make(w);
         QApplication::processEvents();
         QCOMPARE(runs.count(), 1);
-        QCOMPARE(ShowsPlane(w->Image2, ReferenceNow(*w.form)->planes.MappedImage), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
+                            ReferenceNow(*w.form)->planes.MappedImage),
+                 QString());
         if (!w.Control<QCheckBox>("CheckBox3")->isChecked()) {
             QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
         }
@@ -830,7 +837,9 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(8);
     w.Control<QPushButton>("Button1")->click();
     const int overlay = w->LastConversion()->overlay;
-    const QImage saved[] = {w->Image3->Picture(), w->Image4->Picture(), w->Image5->Picture()};
+    const QImage saved[] = {w.Control<TImagePreview>("Image3")->Picture(),
+                            w.Control<TImagePreview>("Image4")->Picture(),
+                            w.Control<TImagePreview>("Image5")->Picture()};
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
     w.Control<QAction>("SaveRaw1")->trigger();
@@ -842,8 +851,8 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Open(SavePattern(dir, "other.png", Pattern(300, 250, 4)));
     w.Pan(-7, -9);
     w.Control<QAction>("c64ScreenAction")->trigger();
-    const QImage crop = w->Image1->Picture();
-    const QString place = w->Label10->text();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
+    const QString place = w.Control<QLabel>("cropPlaceLabel")->text();
 
     // The program file: its pictures in the final, hires and sprite previews, exactly as the
     // conversion showed them, and its screen in the C64 Screen window.
@@ -852,13 +861,13 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w->StatusText(),
              QStringLiteral("Viewing pic.prg: overlay %1, background 8").arg(overlay));
     QVERIFY(w->Viewing());
-    QCOMPARE(w->Image3->Picture(), saved[0]);
-    QCOMPARE(w->Image4->Picture(), saved[1]);
-    QCOMPARE(w->Image5->Picture(), saved[2]);
-    QCOMPARE(ShowsBlack(w->Image2), QString());
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
+    QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
+    QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image2")), QString());
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
-    QCOMPARE(w->Label11->text(), QStringLiteral("viewing pic.prg"));
-    QVERIFY(w->Label11->toolTip().contains(dir.filePath("pic.prg")));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->toolTip().contains(dir.filePath("pic.prg")));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
     QCOMPARE(ScreenDifference(w->ScreenView1->Screen(), ShowScreen(ReadProgramFile(Span(program)))),
              QString());
@@ -866,8 +875,8 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
 
     // Nothing else changed: the crop and its place, Process, the result that the saves write,
     // and what Export PNG writes of the C64 screen.
-    QCOMPARE(w->Image1->Picture(), crop);
-    QCOMPARE(w->Label10->text(), place);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), place);
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled() &&
             w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
@@ -889,14 +898,14 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(asked.minimum, 0);
     QCOMPARE(asked.maximum, 15);
     QVERIFY(asked.label.contains(QStringLiteral("pic.raw")));
-    QCOMPARE(w->Label11->text(), QStringLiteral("viewing pic.prg"));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Saved ")));
     w.Open(dir.filePath("pic.raw"));
     QCOMPARE(w->StatusText(),
              QStringLiteral("Viewing pic.raw: overlay %1, background 8").arg(overlay));
-    QCOMPARE(w->Image3->Picture(), saved[0]);
-    QCOMPARE(w->Image4->Picture(), saved[1]);
-    QCOMPARE(w->Image5->Picture(), saved[2]);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
+    QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
+    QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
 
     // The next run shows its own previews again, and the C64 screen the saved result.
     w.Control<QAction>("c64ScreenAction")->trigger();
@@ -904,8 +913,8 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
-    QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
     QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
     QVERIFY(w.dialogs->errors.empty());
 }
@@ -934,23 +943,28 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled() &&
             !w.Control<QAction>("processAction")->isEnabled());
     for (const char* name : kResultCommands) QVERIFY2(!w.Control<QAction>(name)->isEnabled(), name);
-    QVERIFY(!w->ScrollBar1->isEnabled());
-    QCOMPARE(ShowsBlack(w->Image1), QString());
+    QVERIFY(!w.Control<QScrollBar>("ScrollBar1")->isEnabled());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image1")), QString());
 
     // A long name is cut short under the final preview rather than widen its cell.
     const QString longName = dir.filePath(QString(80, QLatin1Char('n')) + ".prg");
     QVERIFY(QFile::copy(dir.filePath("pic.prg"), longName));
-    const int cellWidth = w->PreviewStrip1->SizeFor(w->PreviewStrip1->Arrangement()).width();
+    const int cellWidth = w.Control<TPreviewStrip>("previewStrip")
+                              ->SizeFor(w.Control<TPreviewStrip>("previewStrip")->Arrangement())
+                              .width();
     w.Open(longName);
-    QVERIFY(w->Label11->text().startsWith(QStringLiteral("viewing n")));
-    QVERIFY(w->Label11->sizeHint().width() <= 144);
-    QCOMPARE(w->PreviewStrip1->SizeFor(w->PreviewStrip1->Arrangement()).width(), cellWidth);
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->text().startsWith(QStringLiteral("viewing n")));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->sizeHint().width() <= 144);
+    QCOMPARE(w.Control<TPreviewStrip>("previewStrip")
+                 ->SizeFor(w.Control<TPreviewStrip>("previewStrip")->Arrangement())
+                 .width(),
+             cellWidth);
 
     // A picture opened next ends the viewing.
     w.Open(ExamplePath("cat.jpg"));
     QVERIFY(!w->Viewing());
-    QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
 }
 
@@ -997,17 +1011,18 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
         bytes[25] = char(200);
     }
     const QString path = WriteBytes(dir, "file.prg", bytes);
-    const QImage final = w->Image3->Picture();
+    const QImage final = w.Control<TImagePreview>("Image3")->Picture();
     w.Open(path);
     if (outcome == "Loaded") {
         QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
         QVERIFY(!w->Viewing());
-        QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 150 x 170"));
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+                 QStringLiteral("x 0, y 0\nin 150 x 170"));
         return;
     }
     // Refused: nothing changes.
     QVERIFY(!w->Viewing());
-    QCOMPARE(w->Image3->Picture(), final);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), final);
     if (outcome == "Not opened") {
         QVERIFY(w.dialogs->errors.empty());
         QCOMPARE(w->StatusText(),
@@ -1027,35 +1042,40 @@ void WindowFeaturesTest::earlierPictureIsNamedBesideTheFinalPreview() {
     const QString other = SavePattern(dir, "other.png", Pattern(200, 200, 3));
     // Nothing converted yet: nothing to say.
     w.Open(other);
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
     w.Open(ExamplePath("cat.jpg"));
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
 
     w.Open(other);
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
-    QVERIFY(w->Label11->isVisible());
-    QVERIFY(w->Label11->parentWidget() == w->Panel4->parentWidget());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->isVisible());
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->parentWidget() ==
+            w.Control<QFrame>("Panel4")->parentWidget());
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
     w.Control<QCheckBox>("CheckBox3")->setChecked(false);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
 }
 
 void WindowFeaturesTest::cropPlaceIsShownInTheCommandLinesTerms() {
     QTemporaryDir dir;
     Window w;
-    QCOMPARE(w->Label10->text(), QString());
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString());
     w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 0, y 0\nin 1000 x 600"));
     w.Pan(-123, -45);
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 123, y 45\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 123, y 45\nin 1000 x 600"));
     // --x 123 --y 45 crops from there: the crop's first pixel is the picture's (123, 45).
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), Pattern(1000, 600).pixel(123, 45));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0),
+             Pattern(1000, 600).pixel(123, 45));
     w.Pan(-5000, -5000);
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 856, y 432\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 856, y 432\nin 1000 x 600"));
 }
 
 // The palette box: a built-in palette converts in its colours, a VICE file is loaded and offered
@@ -1076,8 +1096,9 @@ void WindowFeaturesTest::paletteIsChosenLoadedAndReset() {
     w.Control<QPushButton>("Button1")->click();
     const Settings inColodore{.palette = FindBuiltInPalette("colodore")->palette};
     const auto expected = Reference(*w.form, inColodore);
-    QVERIFY2(ShowsPlane(w->Image3, expected->planes.FinalImage).isEmpty(),
-             qPrintable(ShowsPlane(w->Image3, expected->planes.FinalImage)));
+    QVERIFY2(
+        ShowsPlane(w.Control<TImagePreview>("Image3"), expected->planes.FinalImage).isEmpty(),
+        qPrintable(ShowsPlane(w.Control<TImagePreview>("Image3"), expected->planes.FinalImage)));
 
     // A VICE file: offered under its name before "Load VICE palette...", and chosen.
     const int load = w.Control<QComboBox>("paletteCombo")->count() - 1;
@@ -1088,7 +1109,7 @@ void WindowFeaturesTest::paletteIsChosenLoadedAndReset() {
     w.Control<QPushButton>("Button1")->click();
     const auto inPepto =
         Reference(*w.form, Settings{.palette = FindBuiltInPalette("pepto")->palette});
-    QVERIFY(ShowsPlane(w->Image3, inPepto->planes.FinalImage).isEmpty());
+    QVERIFY(ShowsPlane(w.Control<TImagePreview>("Image3"), inPepto->planes.FinalImage).isEmpty());
 
     // A bad file, or a cancel, leaves the choice as it was.
     const QString bad = WriteBytes(dir, "bad.vpl", QByteArray("# too few\n000000\n"));
@@ -1250,7 +1271,7 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("final.png"));
     const QImage final = DecodePng(dir.filePath("final.png"));
     QCOMPARE(final.size(), QSize(288, 336));
-    QCOMPARE(final, w->Image3->Picture().scaled(288, 336));
+    QCOMPARE(final, w.Control<TImagePreview>("Image3")->Picture().scaled(288, 336));
 
     // The C64 screen, when its window is open, at its zoom and aspect.
     w.Control<QAction>("c64ScreenAction")->trigger();
@@ -1279,7 +1300,10 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
     w->resize(1024, 600);
     Settle();
     QCOMPARE(w->size(), QSize(1024, 600));
-    for (const TImagePreview* preview : {w->Image1, w->Image2, w->Image3, w->Image4, w->Image5}) {
+    for (const TImagePreview* preview :
+         {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
+          w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+          w.Control<TImagePreview>("Image5")}) {
         QVERIFY2(InSight(*w.form, preview), qPrintable(preview->objectName()));
     }
     const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
@@ -1304,10 +1328,11 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
             Settle();
             const QString where =
                 QStringLiteral("%1 x %2 at %3x").arg(size.width()).arg(size.height()).arg(zoom);
-            QCOMPARE(w->Image3->size(), QSize(144 * zoom, 168 * zoom));
+            QCOMPARE(w.Control<TImagePreview>("Image3")->size(), QSize(144 * zoom, 168 * zoom));
             // In sight from the left end of the window's content: never pushed off the right.
             const auto* viewport = w->findChild<QScrollArea*>()->viewport();
-            const QRect shown(w->Image3->mapTo(viewport, QPoint(0, 0)), w->Image3->size());
+            const QRect shown(w.Control<TImagePreview>("Image3")->mapTo(viewport, QPoint(0, 0)),
+                              w.Control<TImagePreview>("Image3")->size());
             QVERIFY2(shown.left() >= 0 && shown.right() < viewport->width(), qPrintable(where));
             QVERIFY2(shown.top() >= 0 && shown.top() < viewport->height() / 2, qPrintable(where));
         }
@@ -1320,29 +1345,30 @@ void WindowFeaturesTest::previewsGrowWithTheWindow() {
     QVERIFY(w.Control<QAction>("zoomFitAction")->isChecked());
     w->resize(1024, 600);
     Settle();
-    QCOMPARE(w->Image3->Zoom(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), 1);
     // A large window: the final picture first, then the others, as large as they fit.
     w->resize(1900, 1150);
     Settle();
-    const StripArrangement large = w->PreviewStrip1->Arrangement();
+    const StripArrangement large = w.Control<TPreviewStrip>("previewStrip")->Arrangement();
     QVERIFY(large.finalZoom >= 3);
     QVERIFY(large.finalZoom > large.zoom || large.zoom >= 3);
-    QCOMPARE(w->Image3->Zoom(), large.finalZoom);
-    QCOMPARE(w->Image2->Zoom(), large.zoom);
-    QCOMPARE(w->Image1->Zoom(), large.zoom);
-    QVERIFY(InSight(*w.form, w->Image3));
-    QVERIFY(InSight(*w.form, w->Image1));
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), large.finalZoom);
+    QCOMPARE(w.Control<TImagePreview>("Image2")->Zoom(), large.zoom);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Zoom(), large.zoom);
+    QVERIFY(InSight(*w.form, w.Control<TImagePreview>("Image3")));
+    QVERIFY(InSight(*w.form, w.Control<TImagePreview>("Image1")));
     // The strip's size is what the arrangement said it would be.
-    QCOMPARE(w->PreviewStrip1->size(), w->PreviewStrip1->SizeFor(large));
+    QCOMPARE(w.Control<TPreviewStrip>("previewStrip")->size(),
+             w.Control<TPreviewStrip>("previewStrip")->SizeFor(large));
     // The pixels stay whole blocks.
-    const QImage grabbed = w->Image3->grab().toImage();
+    const QImage grabbed = w.Control<TImagePreview>("Image3")->grab().toImage();
     QCOMPARE(grabbed.size(), QSize(144, 168) * large.finalZoom);
     QCOMPARE(grabbed.pixel(large.finalZoom * 70 + large.finalZoom - 1, large.finalZoom * 80),
-             w->Image3->Picture().pixel(70, 80));
+             w.Control<TImagePreview>("Image3")->Picture().pixel(70, 80));
     // And shrink again.
     w->resize(1024, 600);
     Settle();
-    QCOMPARE(w->Image3->Zoom(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), 1);
 }
 
 }  // namespace zimbor

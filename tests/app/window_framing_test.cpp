@@ -124,10 +124,12 @@ struct Bars {
     friend bool operator==(const Bars&, const Bars&) = default;
 };
 Bars BarsOf(const TForm1& form) {
-    return Bars{{form.ScrollBar1->minimum(), form.ScrollBar1->maximum()},
-                {form.ScrollBar2->minimum(), form.ScrollBar2->maximum()},
-                form.ScrollBar1->value(),
-                form.ScrollBar2->value()};
+    return Bars{{Control<QScrollBar>(form, "ScrollBar1")->minimum(),
+                 Control<QScrollBar>(form, "ScrollBar1")->maximum()},
+                {Control<QScrollBar>(form, "ScrollBar2")->minimum(),
+                 Control<QScrollBar>(form, "ScrollBar2")->maximum()},
+                Control<QScrollBar>(form, "ScrollBar1")->value(),
+                Control<QScrollBar>(form, "ScrollBar2")->value()};
 }
 char* toString(const Bars& b) {
     return QTest::toString(QStringLiteral("x %1 in %2..%3, y %4 in %5..%6")
@@ -141,8 +143,9 @@ char* toString(const Bars& b) {
 
 // The crop's centre as a fraction of the scaled picture, from the bars and Label10's size.
 QPointF CentreFraction(const TForm1& form, QSize scaled) {
-    return QPointF((-form.ScrollBar1->value() + kWidth / 2.0) / scaled.width(),
-                   (-form.ScrollBar2->value() + kHeight / 2.0) / scaled.height());
+    return QPointF(
+        (-Control<QScrollBar>(form, "ScrollBar1")->value() + kWidth / 2.0) / scaled.width(),
+        (-Control<QScrollBar>(form, "ScrollBar2")->value() + kHeight / 2.0) / scaled.height());
 }
 
 // The scaled picture's size, as the overview has it.
@@ -255,8 +258,8 @@ void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
 
     // Before a picture, the framing is only a setting: the crop stays black, nothing is shown.
     Choose(w, kFill);
-    QCOMPARE(ShowsBlack(w->Image1), QString());
-    QCOMPARE(w->Label10->text(), QString());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image1")), QString());
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString());
     QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString());
     w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
     QVERIFY(w.Control<QSpinBox>("percentSpin")->isEnabled());
@@ -266,12 +269,12 @@ void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
     // crop, which stay.
     w.Open(PathOf(kPictures[0]));
     w.Control<QCheckBox>("palAspectCheck")->setChecked(true);
-    const QImage crop = w->Image1->Picture();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
     const Bars bars = BarsOf(*w.form);
     w.Control<QPushButton>("Button2")->click();
     QCOMPARE(w.Control<QComboBox>("scaleCombo")->currentIndex(), int{kScalePercent});
     QVERIFY(w.Control<QCheckBox>("palAspectCheck")->isChecked());
-    QCOMPARE(w->Image1->Picture(), crop);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
     QCOMPARE(BarsOf(*w.form), bars);
 }
 
@@ -307,11 +310,11 @@ void WindowFramingTest::framingAtOpenIsFramePicture() {
     QCOMPARE(
         CropDifference(*w.form, CropOf(expected.picture, -expected.cropLeft, -expected.cropTop)),
         QString());
-    QCOMPARE(w->Label10->text(), QStringLiteral("x %1, y %2\nin %3 x %4")
-                                     .arg(expected.cropLeft)
-                                     .arg(expected.cropTop)
-                                     .arg(expected.picture.width)
-                                     .arg(expected.picture.height));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x %1, y %2\nin %3 x %4")
+                                                              .arg(expected.cropLeft)
+                                                              .arg(expected.cropTop)
+                                                              .arg(expected.picture.width)
+                                                              .arg(expected.picture.height));
 
     // Panned to the far corner and half way back, through the scroll bars.
     const Bars start = BarsOf(*w.form);
@@ -349,9 +352,10 @@ void WindowFramingTest::reframingIsFramePictureWherePanned() {
     Choose(w, kAsIs);
     const QImage image(PathOf(kPictures[picture]));
     QCOMPARE(BarsOf(*w.form).horizontal, HorizontalRange(image.width()));
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
-                            const QPoint at(x - w->ScrollBar1->value(), y - w->ScrollBar2->value());
+                            const QPoint at(x - w.Control<QScrollBar>("ScrollBar1")->value(),
+                                            y - w.Control<QScrollBar>("ScrollBar2")->value());
                             return image.rect().contains(at) ? image.pixel(at) : kBlack;
                         }),
              QString());
@@ -414,12 +418,12 @@ void WindowFramingTest::palAspectWidensTheScrollRange() {
     for (const auto& c : cases) {
         Framing framing = c.framing;
         Choose(w, framing);
-        QVERIFY2(w->ScrollBar1->minimum() == c.plain, c.name);
-        const int vertical = w->ScrollBar2->minimum();
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar1")->minimum() == c.plain, c.name);
+        const int vertical = w.Control<QScrollBar>("ScrollBar2")->minimum();
         framing.palAspect = true;
         Choose(w, framing);
-        QVERIFY2(w->ScrollBar1->minimum() == c.pal, c.name);
-        QVERIFY2(w->ScrollBar2->minimum() == vertical, c.name);
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar1")->minimum() == c.pal, c.name);
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar2")->minimum() == vertical, c.name);
         w.Control<QCheckBox>("palAspectCheck")->setChecked(false);
     }
 }
@@ -445,7 +449,7 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
         w->SetFraming(c.framing);
         w.Open(PathOf(kPictures[0]));
         QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString::fromLatin1(c.numbers));
-        QCOMPARE(w->Label10->text(), QString::fromLatin1(c.place));
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString::fromLatin1(c.place));
     }
     // A 1% picture of 100 x 80 is one pixel high; the scale is still the one asked for.
     Window w;
@@ -453,7 +457,7 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
     Choose(w, {.percent = 1});
     QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
              QStringLiteral("100 x 80\nat 1%\n--resize 1"));
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 1 x 1"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x 0, y 0\nin 1 x 1"));
     // Fill enlarges a small picture: 210 x 168.
     Choose(w, kFill);
     QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
@@ -498,7 +502,7 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Window w;
     w.Open(PathOf(kPictures[0]));  // 1000 x 600, shown 120 x 72 at (1, 7): 25 / 3 a pixel
     TCropOverview* overview = w.Control<TCropOverview>("cropOverview");
-    QSignalSpy moved(w->ScrollBar1, &QScrollBar::valueChanged);
+    QSignalSpy moved(w.Control<QScrollBar>("ScrollBar1"), &QScrollBar::valueChanged);
 
     // A click away from the rectangle centres the crop there: (61, 43) is (500, 300).
     Mouse(overview, QEvent::MouseButtonPress, QPoint(61, 43));
@@ -514,8 +518,8 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Mouse(overview, QEvent::MouseMove, inside + QPoint(6, 3));
     Mouse(overview, QEvent::MouseMove, inside + QPoint(12, 6));
     Mouse(overview, QEvent::MouseButtonRelease, inside + QPoint(12, 6));
-    QCOMPARE(w->ScrollBar1->value(), -528);
-    QCOMPARE(w->ScrollBar2->value(), -266);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -528);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -266);
     QCOMPARE(overview->Crop(), QRect(528, 266, 144, 168));
     QCOMPARE(CropDifference(*w.form, CropOf(picture, -528, -266)), QString());
 
@@ -523,12 +527,12 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Mouse(overview, QEvent::MouseButtonPress, overview->CropArea().center());
     Mouse(overview, QEvent::MouseMove, QPoint(200, 200));
     Mouse(overview, QEvent::MouseButtonRelease, QPoint(200, 200));
-    QCOMPARE(w->ScrollBar1->value(), -856);
-    QCOMPARE(w->ScrollBar2->value(), -432);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -856);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -432);
     Mouse(overview, QEvent::MouseButtonPress, QPoint(0, 0));
     Mouse(overview, QEvent::MouseButtonRelease, QPoint(0, 0));
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
 
     // On a scaled picture, in its pixels: Fill's 280 x 168, at 7 / 3 a pixel.
     Choose(w, kFill);
@@ -538,7 +542,7 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     // Before a picture, there is nothing to move.
     Window empty;
     Mouse(empty.Control<TCropOverview>("cropOverview"), QEvent::MouseButtonPress, QPoint(60, 40));
-    QCOMPARE(empty->ScrollBar1->value(), 0);
+    QCOMPARE(empty.Control<QScrollBar>("ScrollBar1")->value(), 0);
 }
 
 void WindowFramingTest::uprightPhotosTurnsEveryOrientation_data() {
@@ -569,8 +573,8 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     Window w;
     w.Open(path);
     QCOMPARE(CropDifference(*w.form, CropOf(upright, 0, 0)), QString());
-    QCOMPARE(w->ScrollBar1->minimum(), HorizontalRange(upright.width).min);
-    QCOMPARE(w->ScrollBar2->minimum(), VerticalRange(upright.height).min);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), HorizontalRange(upright.width).min);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), VerticalRange(upright.height).min);
     QVERIFY(w.Control<QLabel>("pictureSizeLabel")->text().startsWith(size + "\n"));
 
     // Unchecked: the pixels as stored, as --ignore-orientation; checked again, upright. A
@@ -637,12 +641,13 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
         w.Control<QCheckBox>("liveCheck")->click();
         QApplication::processEvents();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
-        const QImage before = w->Image1->Picture();
+        const QImage before = w.Control<TImagePreview>("Image1")->Picture();
         change.make(w);
         QApplication::processEvents();
         QVERIFY2(runs.count() == 1, change.name);
-        QVERIFY2(w->Image1->Picture() != before, change.name);
-        QCOMPARE(ShowsPlane(w->Image2, Reference(*w.form, w->ReadSettings())->planes.MappedImage),
+        QVERIFY2(w.Control<TImagePreview>("Image1")->Picture() != before, change.name);
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
+                            Reference(*w.form, w->ReadSettings())->planes.MappedImage),
                  QString());
     }
     // A percentage typed into the box changes nothing until it is entered.
@@ -662,7 +667,8 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadFraming().percent, 75);
     // The crop was larger than the 100 x 150 picture: it is centred on the larger one.
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 3, y 29\nin 150 x 225"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 3, y 29\nin 150 x 225"));
 }
 
 void WindowFramingTest::largePictureIsScaledFromAReducedCopy() {

@@ -116,8 +116,8 @@ struct Window {
         Control<QAction>("Open1")->trigger();
     }
     void Pan(int horizontal, int vertical) {
-        form->ScrollBar1->setValue(horizontal);
-        form->ScrollBar2->setValue(vertical);
+        Control<QScrollBar>("ScrollBar1")->setValue(horizontal);
+        Control<QScrollBar>("ScrollBar2")->setValue(vertical);
     }
     void Choose(DitherMode mode) {
         const char* buttons[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
@@ -200,7 +200,7 @@ inline QString ShowsBlack(const TImagePreview* preview) {
 // The crop that Image1 shows, as the conversion reads it.
 inline CanvasImage ShownCrop(const TForm1& form) {
     CanvasImage crop{};
-    const QImage& shown = form.Image1->Picture();
+    const QImage& shown = Control<TImagePreview>(form, "Image1")->Picture();
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) crop[PixelSlot(x, y)] = SwapRedBlue(shown.pixel(x, y));
     }

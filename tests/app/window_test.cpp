@@ -180,15 +180,15 @@ void WindowTest::startUpState() {
 
     // The named members are the named objects.
     const std::pair<const char*, QObject*> members[] = {
-        {"Image1", w->Image1},
-        {"Image2", w->Image2},
-        {"Image3", w->Image3},
-        {"Image4", w->Image4},
-        {"Image5", w->Image5},
-        {"Panel1", w->Panel1},
+        {"Image1", w.Control<TImagePreview>("Image1")},
+        {"Image2", w.Control<TImagePreview>("Image2")},
+        {"Image3", w.Control<TImagePreview>("Image3")},
+        {"Image4", w.Control<TImagePreview>("Image4")},
+        {"Image5", w.Control<TImagePreview>("Image5")},
+        {"Panel1", w.Control<QFrame>("Panel1")},
         {"Panel9", w.Control<QFrame>("Panel9")},
-        {"ScrollBar1", w->ScrollBar1},
-        {"ScrollBar2", w->ScrollBar2},
+        {"ScrollBar1", w.Control<QScrollBar>("ScrollBar1")},
+        {"ScrollBar2", w.Control<QScrollBar>("ScrollBar2")},
         {"TrackBar5", w.Control<QSlider>("TrackBar5")},
         {"ComboBox1", w.Control<QComboBox>("ComboBox1")},
         {"ProgressBar1", w->ProgressBar1},
@@ -227,15 +227,19 @@ void WindowTest::startUpState() {
     QCOMPARE(w->ProgressBar1->value(), 0);
     QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
     QVERIFY(w.Control<QPushButton>("Button2")->isEnabled());
-    for (QScrollBar* bar : {w->ScrollBar1, w->ScrollBar2}) {
+    for (QScrollBar* bar :
+         {w.Control<QScrollBar>("ScrollBar1"), w.Control<QScrollBar>("ScrollBar2")}) {
         QVERIFY(!bar->isEnabled());
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(bar->value(), 0);
     }
-    QCOMPARE(w->ScrollBar1->orientation(), Qt::Horizontal);
-    QCOMPARE(w->ScrollBar2->orientation(), Qt::Vertical);
-    for (TImagePreview* image : {w->Image1, w->Image2, w->Image3, w->Image4, w->Image5}) {
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->orientation(), Qt::Horizontal);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->orientation(), Qt::Vertical);
+    for (TImagePreview* image :
+         {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
+          w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+          w.Control<TImagePreview>("Image5")}) {
         QCOMPARE(ShowsBlack(image), QString());
         QCOMPARE(image->size(), QSize(144, 168));
     }
@@ -319,15 +323,17 @@ void WindowTest::openShowsThePicture() {
     QVERIFY(w.dialogs->errors.empty());
 
     // Drawn at (0, 0) over the black start-up crop.
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
                             return x < size.width() && y < size.height() ? picture(x, y) : kBlack;
                         }),
              QString());
-    QVERIFY(w->ScrollBar1->isEnabled() && w->ScrollBar2->isEnabled());
-    QCOMPARE(w->ScrollBar1->minimum(), horizontalMin);
-    QCOMPARE(w->ScrollBar2->minimum(), verticalMin);
-    for (QScrollBar* bar : {w->ScrollBar1, w->ScrollBar2}) {
+    QVERIFY(w.Control<QScrollBar>("ScrollBar1")->isEnabled() &&
+            w.Control<QScrollBar>("ScrollBar2")->isEnabled());
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), horizontalMin);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), verticalMin);
+    for (QScrollBar* bar :
+         {w.Control<QScrollBar>("ScrollBar1"), w.Control<QScrollBar>("ScrollBar2")}) {
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(bar->singleStep(), 1);
@@ -340,18 +346,18 @@ void WindowTest::openShowsThePicture() {
 
     // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
     w.Pan(horizontalMin, verticalMin);
-    const QImage before = w->Image1->Picture();
+    const QImage before = w.Control<TImagePreview>("Image1")->Picture();
     w.dialogs->answers.push_back(std::nullopt);
     w.Control<QAction>("Open1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, QStringLiteral("*.jpg;*.bmp"));
-    QCOMPARE(w->Image1->Picture(), before);
-    QCOMPARE(w->ScrollBar1->value(), horizontalMin);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), before);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), horizontalMin);
 
     // The same file again takes the crop back to the top-left corner.
     w.Open(path);
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), picture(0, 0));
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0), picture(0, 0));
 }
 
 void WindowTest::refusedOpenChangesNothingButSaysWhy() {
@@ -360,7 +366,7 @@ void WindowTest::refusedOpenChangesNothingButSaysWhy() {
     Window w;
     w.Open(good);
     w.Pan(-10, -20);
-    const QImage crop = w->Image1->Picture();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
 
     // A file that cannot be read, where the permissions hold (not for root).
     const QString locked = WriteBytes(dir, "locked.jpg", "never read");
@@ -383,11 +389,12 @@ void WindowTest::refusedOpenChangesNothingButSaysWhy() {
         // The status bar names the file and why, and nothing else changes.
         QVERIFY2(w->StatusText().startsWith(QStringLiteral("Not opened: ") + file + ' ' + why),
                  qPrintable(w->StatusText()));
-        QCOMPARE(w->Image1->Picture(), crop);
-        QCOMPARE(w->ScrollBar1->value(), -10);
-        QCOMPARE(w->ScrollBar2->value(), -20);
-        QCOMPARE(w->ScrollBar1->minimum(), -256);
-        QCOMPARE(w->Label10->text(), QStringLiteral("x 10, y 20\nin 400 x 400"));
+        QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -10);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -20);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), -256);
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+                 QStringLiteral("x 10, y 20\nin 400 x 400"));
     }
 }
 
@@ -406,7 +413,7 @@ void WindowTest::decoderErrorShowsItsMessage() {
     Window w;
     w.Open(good);
     w.Pan(-5, -7);
-    const QImage crop = w->Image1->Picture();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
 
     w.Open(bad);
     QCOMPARE(w.dialogs->errors.size(), 1);
@@ -414,17 +421,17 @@ void WindowTest::decoderErrorShowsItsMessage() {
              qPrintable(w.dialogs->errors.front()));
     QCOMPARE(w->ProgressBar1->value(), 0);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + good);
-    QCOMPARE(w->Image1->Picture(), crop);
-    QCOMPARE(w->ScrollBar1->value(), -5);
-    QCOMPARE(w->ScrollBar2->value(), -7);
-    QCOMPARE(w->ScrollBar2->minimum(), -132);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -5);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -7);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), -132);
 
     // The same on a fresh window: nothing is enabled by a failed Open.
     Window fresh;
     fresh.Open(bad);
     QCOMPARE(fresh.dialogs->errors.size(), 1);
     QVERIFY(!fresh.Control<QPushButton>("Button1")->isEnabled());
-    QVERIFY(!fresh->ScrollBar1->isEnabled());
+    QVERIFY(!fresh.Control<QScrollBar>("ScrollBar1")->isEnabled());
     QCOMPARE(fresh->StatusText(), QString());
 }
 
@@ -434,28 +441,28 @@ void WindowTest::panningStopsAtTheEnds() {
     Window w;
     w.Open(SavePattern(dir, "wide.bmp", picture));
     const auto shows = [&](int left, int top) {
-        return Difference(w->Image1,
+        return Difference(w.Control<TImagePreview>("Image1"),
                           [&](int x, int y) { return picture.pixel(x + left, y + top); });
     };
 
     // Past the left and top ends: clamped, showing the bottom-right corner.
     w.Pan(-5000, -5000);
-    QCOMPARE(w->ScrollBar1->value(), -856);
-    QCOMPARE(w->ScrollBar2->value(), -432);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -856);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -432);
     QCOMPARE(shows(856, 432), QString());
 
     // An arrow step and a trough step each move the crop by one pixel.
-    w->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    w->ScrollBar2->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    w.Control<QScrollBar>("ScrollBar1")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    w.Control<QScrollBar>("ScrollBar2")->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(shows(855, 431), QString());
 
     // Past the other ends: back at the top-left corner.
     w.Pan(40, 40);
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
     QCOMPARE(shows(0, 0), QString());
-    w->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(w->ScrollBar1->value(), 0);
+    w.Control<QScrollBar>("ScrollBar1")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
 }
 
 void WindowTest::smallerPictureKeepsTheEarlierPixels() {
@@ -473,15 +480,15 @@ void WindowTest::smallerPictureKeepsTheEarlierPixels() {
     const auto smallOverLarge = [&](int x, int y) {
         return x < 100 && y < 100 ? small.pixel(x, y) : large.pixel(x + 300, y + 200);
     };
-    QCOMPARE(Difference(w->Image1, smallOverLarge), QString());
-    QCOMPARE(w->ScrollBar1->minimum(), 0);
-    QCOMPARE(w->ScrollBar2->minimum(), 0);
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"), smallOverLarge), QString());
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), 0);
 
     // A strip pans sideways only; rows 100 to 167 keep what was there.
     w.Open(SavePattern(dir, "strip.png", strip));
     w.Pan(-156, -50);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
                             return y < 100 ? strip.pixel(x + 156, y) : smallOverLarge(x, y);
                         }),
@@ -494,49 +501,50 @@ void WindowTest::dragAndWheelPanThroughTheScrollBars() {
     w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
     w.Pan(-100, -100);
     w->SetZoom(2);
-    QSignalSpy moved(w->ScrollBar1, &QScrollBar::valueChanged);
+    QSignalSpy moved(w.Control<QScrollBar>("ScrollBar1"), &QScrollBar::valueChanged);
 
     // Dragging moves the picture with the mouse, in picture pixels: 21 x 11 screen pixels at
     // 2x are 10 x 5 picture pixels.
     const auto mouse = [&](QEvent::Type type, QPoint at) {
         const bool move = type == QEvent::MouseMove;
-        QMouseEvent event(type, QPointF(at), w->Image1->mapToGlobal(QPointF(at)),
-                          move ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w->Image1, &event);
+        QMouseEvent event(
+            type, QPointF(at), w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(at)),
+            move ? Qt::NoButton : Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &event);
     };
     mouse(QEvent::MouseButtonPress, QPoint(50, 50));
     mouse(QEvent::MouseMove, QPoint(61, 55));
     mouse(QEvent::MouseMove, QPoint(71, 61));
     mouse(QEvent::MouseButtonRelease, QPoint(71, 61));
-    QCOMPARE(w->ScrollBar1->value(), -90);
-    QCOMPARE(w->ScrollBar2->value(), -95);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -90);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -95);
     QCOMPARE(moved.count(), 2);
 
     // A wheel notch towards the user shows 8 pixels further down; with Shift, to the right.
     const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(10, 10), w->Image1->mapToGlobal(QPointF(10, 10)), QPoint(), angle,
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w->Image1, &event);
+        QWheelEvent event(QPointF(10, 10),
+                          w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &event);
     };
     wheel(QPoint(0, -120), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -103);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -103);
     wheel(QPoint(0, -120), Qt::ShiftModifier);
-    QCOMPARE(w->ScrollBar1->value(), -98);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -98);
     // A touchpad's small turns add up: 7 and 8 units are one pixel.
     wheel(QPoint(0, 7), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -103);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -103);
     wheel(QPoint(0, 8), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -102);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -102);
 
     // A long drag stops at the end of the range, like the scroll bar.
     mouse(QEvent::MouseButtonPress, QPoint(0, 0));
     mouse(QEvent::MouseMove, QPoint(280, 330));
     mouse(QEvent::MouseButtonRelease, QPoint(280, 330));
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), Pattern(1, 1).pixel(0, 0));
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0), Pattern(1, 1).pixel(0, 0));
 }
 
 void WindowTest::dropAndCommandLineOpenAPicture() {
@@ -551,7 +559,7 @@ void WindowTest::dropAndCommandLineOpenAPicture() {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.form.get(), &drop);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
-    QCOMPARE(w->ScrollBar2->minimum(), -32);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), -32);
     QVERIFY(w.dialogs->shown.empty());
 
     // Something that is not a local file is refused.
@@ -584,8 +592,8 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
         QApplication::processEvents();
 
         // Every picture pixel becomes a zoom x zoom block of its own colour.
-        QCOMPARE(w->Image1->size(), QSize(144 * zoom, 168 * zoom));
-        const QImage shown = w->Image1->grab().toImage();
+        QCOMPARE(w.Control<TImagePreview>("Image1")->size(), QSize(144 * zoom, 168 * zoom));
+        const QImage shown = w.Control<TImagePreview>("Image1")->grab().toImage();
         for (const QPoint at : {QPoint(0, 0), QPoint(143, 167), QPoint(71, 90)}) {
             for (int dy = 0; dy < zoom; ++dy) {
                 for (int dx = 0; dx < zoom; ++dx) {
@@ -647,21 +655,23 @@ void WindowTest::processShowsTheConversion() {
 
     w.Control<QPushButton>("Button1")->click();
     const ColourPlanes& planes = expected->planes;
-    QCOMPARE(ShowsPlane(w->Image2, planes.MappedImage), QString());
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"), planes.MappedImage), QString());
     QCOMPARE(w->ProgressBar1->value(), 0);
     QVERIFY(w.dialogs->errors.empty());
     if (previewOnly) {
         QCOMPARE(w->StatusText(), QStringLiteral("C64 color conversion only  "));
-        for (TImagePreview* image : {w->Image3, w->Image4, w->Image5}) {
+        for (TImagePreview* image :
+             {w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+              w.Control<TImagePreview>("Image5")}) {
             QCOMPARE(ShowsBlack(image), QString());
         }
         QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
         QVERIFY(w->ConversionDone());
     } else {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
-        QCOMPARE(ShowsPlane(w->Image3, planes.FinalImage), QString());
-        QCOMPARE(ShowsPlane(w->Image4, planes.HiresLayer), QString());
-        QCOMPARE(ShowsPlane(w->Image5, planes.SpriteLayer), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), planes.FinalImage), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image4"), planes.HiresLayer), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image5"), planes.SpriteLayer), QString());
         QCOMPARE(w.Control<QLabel>("Label8")->text(),
                  QString::number(PixelErrorPercent(DifferingPixels(planes))));
         QVERIFY(w->ConversionDone());
@@ -674,7 +684,7 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-40, -70);
     QApplication::processEvents();
-    PaintRecorder finalPaints(w->Image3);
+    PaintRecorder finalPaints(w.Control<TImagePreview>("Image3"));
     PaintRecorder statusPaints(w->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel")));
     PaintRecorder progressPaints(w->ProgressBar1);
 
@@ -683,8 +693,8 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     connect(w.form.get(), &TForm1::StatusChanged, w.form.get(),
             [&](const QString& text) { statusTexts << text; });
     std::vector<QImage> finalPictures;
-    connect(w->Image3, &TImagePreview::Shown, w.form.get(),
-            [&] { finalPictures.push_back(w->Image3->Picture()); });
+    connect(w.Control<TImagePreview>("Image3"), &TImagePreview::Shown, w.form.get(),
+            [&] { finalPictures.push_back(w.Control<TImagePreview>("Image3")->Picture()); });
 
     // Anything posted before the run is delivered only after it: no event loop runs inside.
     bool delivered = false;
@@ -727,7 +737,7 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     QVERIFY(delivered);
     QCOMPARE(finalPaints.paints, 1);
     QCOMPARE(statusPaints.texts, QStringList{QStringLiteral("Processed                  ")});
-    QCOMPARE(ShowsPlane(w->Image3, state->planes.FinalImage), QString());
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), state->planes.FinalImage), QString());
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 }
 
@@ -740,8 +750,11 @@ void WindowTest::defaultsResetOnlyTheSettings() {
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     QVERIFY(ReadControls(*w.form) != kDefaults);
 
-    const QImage previews[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
-                               w->Image4->Picture(), w->Image5->Picture()};
+    const QImage previews[] = {w.Control<TImagePreview>("Image1")->Picture(),
+                               w.Control<TImagePreview>("Image2")->Picture(),
+                               w.Control<TImagePreview>("Image3")->Picture(),
+                               w.Control<TImagePreview>("Image4")->Picture(),
+                               w.Control<TImagePreview>("Image5")->Picture()};
     const QString label = w.Control<QLabel>("Label8")->text();
     const QString status = w->StatusText();
 
@@ -753,8 +766,11 @@ void WindowTest::defaultsResetOnlyTheSettings() {
     QVERIFY(read.yuvDistance && !read.skipYuvReduction && !read.previewOnly);
     QCOMPARE(read.background, 0);
 
-    const QImage after[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
-                            w->Image4->Picture(), w->Image5->Picture()};
+    const QImage after[] = {w.Control<TImagePreview>("Image1")->Picture(),
+                            w.Control<TImagePreview>("Image2")->Picture(),
+                            w.Control<TImagePreview>("Image3")->Picture(),
+                            w.Control<TImagePreview>("Image4")->Picture(),
+                            w.Control<TImagePreview>("Image5")->Picture()};
     for (std::size_t i = 0; i < std::size(previews); ++i) QCOMPARE(after[i], previews[i]);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), label);
     QCOMPARE(w->StatusText(), status);
@@ -794,7 +810,7 @@ void WindowTest::saveWritesTheLastFullConversion() {
 
     // Another picture and a preview-only run of it change nothing that is saved.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    QCOMPARE(ShowsBlack(w->Image3), QString());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
     QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentIndex(), 15);
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);

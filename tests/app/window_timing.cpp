@@ -113,7 +113,7 @@ void TimeFraming(zimbor::TForm1& form, int runs) {
         {"50%", Framing{.percent = 50}},
         {"100%", Framing{}},
     };
-    PaintCounter cropPaints(form.Image1);
+    PaintCounter cropPaints(Control<TImagePreview>(form, "Image1"));
     PaintCounter overviewPaints(Control<TCropOverview>(form, "cropOverview"));
     std::printf(
         "Framing, %d changes each: ms from the change to the crop and overview painted "
@@ -259,10 +259,11 @@ int main(int argc, char* argv[]) {
     form.OpenPicture(QFileInfo(arguments.at(1)).absoluteFilePath());
     std::printf("Open: %.1f ms\n", static_cast<double>(opening.nsecsElapsed()) / 1e6);
     QTest::qWait(100);
-    PaintCounter finalPaints(form.Image3);
+    PaintCounter finalPaints(Control<TImagePreview>(form, "Image3"));
     std::printf("platform %s, window %d x %d, previews at %dx, final at %dx\n",
                 qPrintable(QGuiApplication::platformName()), form.width(), form.height(),
-                form.Image1->Zoom(), form.Image3->Zoom());
+                Control<TImagePreview>(form, "Image1")->Zoom(),
+                Control<TImagePreview>(form, "Image3")->Zoom());
 
     TimeProcess(form, finalPaints, runs);
     TimeFraming(form, runs);
@@ -271,19 +272,21 @@ int main(int argc, char* argv[]) {
     Control<QRadioButton>(form, "RadioButton3")->setChecked(true);
     Control<QCheckBox>(form, "liveCheck")->setChecked(true);
     QTest::qWait(50);
-    form.ScrollBar1->setValue(-100);
-    form.ScrollBar2->setValue(-60);
+    Control<QScrollBar>(form, "ScrollBar1")->setValue(-100);
+    Control<QScrollBar>(form, "ScrollBar2")->setValue(-60);
     QTest::qWait(50);
-    const QPoint centre(form.Image1->width() / 2, form.Image1->height() / 2);
-    Mouse(form.Image1, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    const QPoint centre(Control<TImagePreview>(form, "Image1")->width() / 2,
+                        Control<TImagePreview>(form, "Image1")->height() / 2);
+    Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonPress, centre, Qt::LeftButton);
     TimeLive(
         form, finalPaints, "drag the crop",
         [&](int n) {
-            const int x = Zigzag(n, 80) * form.Image1->Zoom();
-            Mouse(form.Image1, QEvent::MouseMove, centre + QPoint(-x, -x / 2), Qt::LeftButton);
+            const int x = Zigzag(n, 80) * Control<TImagePreview>(form, "Image1")->Zoom();
+            Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseMove,
+                  centre + QPoint(-x, -x / 2), Qt::LeftButton);
         },
         4, 3.0);
-    Mouse(form.Image1, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonRelease, centre, Qt::NoButton);
     TimeLive(
         form, finalPaints, "move the contrast slider",
         [&](int n) { Control<QSlider>(form, "TrackBar5")->setValue(Zigzag(n, 200) - 100); }, 4,
@@ -294,8 +297,8 @@ int main(int argc, char* argv[]) {
         std::printf("Live, with the X pointer (xdotool), a move every 4 ms:\n");
         form.activateWindow();
         QTest::qWait(100);
-        TimeXdotoolDrag(form, finalPaints, "drag the crop", form.Image1->mapToGlobal(centre), 600,
-                        60);
+        TimeXdotoolDrag(form, finalPaints, "drag the crop",
+                        Control<TImagePreview>(form, "Image1")->mapToGlobal(centre), 600, 60);
         TimeXdotoolDrag(form, finalPaints, "drag the contrast slider",
                         Control<QSlider>(form, "TrackBar5")
                             ->mapToGlobal(HandleCentre(Control<QSlider>(form, "TrackBar5"))),
