@@ -43,7 +43,7 @@ QImage ScaledScreen(const QImage& screen, int zoom, bool palAspect) {
 class TScreenView::Canvas final : public QWidget {
   public:
     explicit Canvas(TScreenView& view) : QWidget(&view), view_(view) {
-        setObjectName(QStringLiteral("ScreenCanvas"));
+        setObjectName(QStringLiteral("screenCanvas"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -89,7 +89,7 @@ class TScreenView::Canvas final : public QWidget {
 
 TScreenView::TScreenView(QWidget* parent)
     : QWidget(parent, Qt::Window), screen_(kScreenWidth, kScreenHeight, QImage::Format_RGB32) {
-    setObjectName(QStringLiteral("ScreenView1"));
+    setObjectName(QStringLiteral("screenView"));
     setWindowTitle(QStringLiteral("C64 Screen"));
     screen_.fill(Qt::black);
 
@@ -105,23 +105,23 @@ TScreenView::TScreenView(QWidget* parent)
     scroll->setWidget(canvas_);
     layout->addWidget(scroll, 1);
 
-    PalAspectBox = new QCheckBox(QStringLiteral("PAL aspect"), this);
-    PalAspectBox->setObjectName(QStringLiteral("PalAspectBox"));
-    PalAspectBox->setToolTip(
+    screenPalAspectCheck = new QCheckBox(QStringLiteral("PAL aspect"), this);
+    screenPalAspectCheck->setObjectName(QStringLiteral("screenPalAspectCheck"));
+    screenPalAspectCheck->setToolTip(
         QStringLiteral("Draw the pixels 0.936 times as wide as they are high, as a PAL "
                        "television shows them"));
-    connect(PalAspectBox, &QCheckBox::toggled, this, [this] {
+    connect(screenPalAspectCheck, &QCheckBox::toggled, this, [this] {
         SetFixedZoom(fixedZoom_);
         canvas_->Forget();
     });
-    layout->addWidget(PalAspectBox);
+    layout->addWidget(screenPalAspectCheck);
 
     SetFixedZoom(kFitZoom);
     // Room for the screen at the opening zoom, and for the check box below it.
     const QMargins margins = layout->contentsMargins();
     resize(kScreenWidth * kOpeningZoom + margins.left() + margins.right(),
-           kScreenHeight * kOpeningZoom + layout->spacing() + PalAspectBox->sizeHint().height() +
-               margins.top() + margins.bottom());
+           kScreenHeight * kOpeningZoom + layout->spacing() +
+               screenPalAspectCheck->sizeHint().height() + margins.top() + margins.bottom());
 }
 
 void TScreenView::ShowScreen(const ScreenImage& screen) {
@@ -143,7 +143,7 @@ int TScreenView::Zoom() const {
 }
 
 bool TScreenView::PalAspect() const {
-    return PalAspectBox != nullptr && PalAspectBox->isChecked();
+    return screenPalAspectCheck != nullptr && screenPalAspectCheck->isChecked();
 }
 
 QImage TScreenView::Picture() const {

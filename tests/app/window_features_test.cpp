@@ -188,7 +188,7 @@ QString WriteScript(const QTemporaryDir& dir, const QString& name, const QString
 
 // The emulators the window has started and not yet seen end.
 qsizetype RunningEmulators(const TForm1& form) {
-    return form.EmulatorRun1->findChildren<QProcess*>().size();
+    return Control<TEmulatorRun>(form, "emulatorRun")->findChildren<QProcess*>().size();
 }
 
 QString ScreenDifference(const QImage& shown, const ScreenImage& expected) {
@@ -520,9 +520,10 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     bool aboutShown = false;
-    QTimer::singleShot(0, w->Form2, [&] {
-        aboutShown = w->Form2->isVisible();
-        w->Form2->reject();
+    TForm2* about = w.Control<TForm2>("Form2");
+    QTimer::singleShot(0, about, [&] {
+        aboutShown = about->isVisible();
+        about->reject();
     });
     QTest::keyClick(w.form.get(), Qt::Key_F1);
     QVERIFY(aboutShown);
@@ -671,7 +672,7 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
     Window w;
     // Nothing to run before a full conversion.
     w.Control<QAction>("runEmulatorAction")->trigger();
-    QVERIFY(w->EmulatorRun1->Folder().isEmpty());
+    QVERIFY(w.Control<TEmulatorRun>("emulatorRun")->Folder().isEmpty());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-50, -40);
     w.Control<QPushButton>("Button1")->click();
@@ -683,7 +684,7 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
     // The window goes on at once, while the emulator still waits.
     QCOMPARE(RunningEmulators(*w.form), 1);
     QVERIFY(!QFile::exists(copy));
-    const QString folder = w->EmulatorRun1->Folder();
+    const QString folder = w.Control<TEmulatorRun>("emulatorRun")->Folder();
     QVERIFY(!folder.isEmpty());
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Started ") + emulator + " with " + folder));
 
@@ -711,7 +712,8 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
                     QFile::encodeName(WriteScript(dir, "lasting", "exec sleep 60\n")));
     w.Control<QAction>("runEmulatorAction")->trigger();
     QCOMPARE(RunningEmulators(*w.form), 1);
-    const qint64 lasting = w->EmulatorRun1->findChild<QProcess*>()->processId();
+    const qint64 lasting =
+        w.Control<TEmulatorRun>("emulatorRun")->findChild<QProcess*>()->processId();
     QVERIFY(lasting > 0 && ::kill(static_cast<pid_t>(lasting), 0) == 0);
     w.form.reset();
     QVERIFY(!QFile::exists(file));
@@ -774,7 +776,7 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
     // An emulator that could not be started leaves nothing written and nothing said of a start.
     if (kind != "exits" && kind != "crashes") {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
-        const QString folder = w->EmulatorRun1->Folder();
+        const QString folder = w.Control<TEmulatorRun>("emulatorRun")->Folder();
         QVERIFY(folder.isEmpty() ||
                 QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
@@ -869,9 +871,11 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
     QVERIFY(w.Control<QLabel>("resultOriginLabel")->toolTip().contains(dir.filePath("pic.prg")));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
-    QCOMPARE(ScreenDifference(w->ScreenView1->Screen(), ShowScreen(ReadProgramFile(Span(program)))),
+    QCOMPARE(ScreenDifference(w.Control<TScreenView>("screenView")->Screen(),
+                              ShowScreen(ReadProgramFile(Span(program)))),
              QString());
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[8]));
 
     // Nothing else changed: the crop and its place, Process, the result that the saves write,
     // and what Export PNG writes of the C64 screen.
@@ -889,7 +893,7 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
              static_cast<QRgb>(C64Palette[2]));
 
     // The raw file asks for the overlay colour, 0..15 from 0; a cancel changes nothing.
-    w->ScreenView1->close();
+    w.Control<TScreenView>("screenView")->close();
     w.dialogs->numbers = {std::nullopt, overlay};
     w.Open(dir.filePath("pic.raw"));
     QCOMPARE(w.dialogs->numberQuestions.size(), std::size_t{1});
@@ -909,13 +913,15 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
 
     // The next run shows its own previews again, and the C64 screen the saved result.
     w.Control<QAction>("c64ScreenAction")->trigger();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[8]));
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
     QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
     QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
     QVERIFY(w.dialogs->errors.empty());
 }
 
@@ -1170,13 +1176,13 @@ void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
 void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     QTemporaryDir dir;
     Window w;
-    QVERIFY(!w->ScreenView1->isVisible());
+    QVERIFY(!w.Control<TScreenView>("screenView")->isVisible());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-60, -30);
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(14);  // "L Blue"
     w.Control<QPushButton>("Button1")->click();
     w.Control<QAction>("c64ScreenAction")->trigger();
-    QVERIFY(w->ScreenView1->isVisible());
+    QVERIFY(w.Control<TScreenView>("screenView")->isVisible());
     QVERIFY(w.Control<QAction>("c64ScreenAction")->isChecked());
 
     w.dialogs->answers = {dir.filePath("shown")};
@@ -1185,7 +1191,7 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     const ScreenImage screen = ShowScreen(
         ReadProgramFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                   static_cast<std::size_t>(bytes.size()))));
-    const QImage& shown = w->ScreenView1->Screen();
+    const QImage& shown = w.Control<TScreenView>("screenView")->Screen();
     QCOMPARE(shown.size(), QSize(320, 200));
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -1209,29 +1215,32 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
 #endif
 
     // Closing the window unchecks the command; a new conversion shows at once when it is open.
-    w->ScreenView1->close();
+    w.Control<TScreenView>("screenView")->close();
     QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
     w.Control<QAction>("c64ScreenAction")->trigger();
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
     // A preview-only run leaves it showing the result that is saved.
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(5);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
 }
 
 void WindowFeaturesTest::screenViewPalAspectAndZoom() {
     Window w;
-    TScreenView* view = w->ScreenView1;
-    QCOMPARE(view->PalAspectBox->text(), QStringLiteral("PAL aspect"));
+    TScreenView* view = w.Control<TScreenView>("screenView");
+    QCOMPARE(Control<QCheckBox>(*view, "screenPalAspectCheck")->text(),
+             QStringLiteral("PAL aspect"));
     QVERIFY(!view->PalAspect());
     w->SetZoom(1);
     QCOMPARE(view->Picture().size(), QSize(320, 200));
     w->SetZoom(2);
     QCOMPARE(view->Picture().size(), QSize(640, 400));
-    view->PalAspectBox->setChecked(true);
+    Control<QCheckBox>(*view, "screenPalAspectCheck")->setChecked(true);
     // 0.936 as wide: 640 * 0.936 = 599.04.
     QCOMPARE(view->Picture().size(), QSize(599, 400));
     w->SetZoom(3);
@@ -1247,7 +1256,7 @@ void WindowFeaturesTest::screenViewPalAspectAndZoom() {
 
     // Fitting: the largest whole zoom the window holds.
     w->SetZoom(kFitZoom);
-    view->PalAspectBox->setChecked(false);
+    Control<QCheckBox>(*view, "screenPalAspectCheck")->setChecked(false);
     view->show();
     view->resize(900, 600);
     Settle();
@@ -1275,13 +1284,14 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
 
     // The C64 screen, when its window is open, at its zoom and aspect.
     w.Control<QAction>("c64ScreenAction")->trigger();
-    w->ScreenView1->PalAspectBox->setChecked(true);
+    Control<QCheckBox>(*w.Control<TScreenView>("screenView"), "screenPalAspectCheck")
+        ->setChecked(true);
     w.dialogs->answers = {dir.filePath("screen")};
     w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat-screen.png"));
     const QImage screen = DecodePng(dir.filePath("screen.png"));
     QCOMPARE(screen.size(), QSize(599, 400));
-    QCOMPARE(screen, w->ScreenView1->Picture());
+    QCOMPARE(screen, w.Control<TScreenView>("screenView")->Picture());
 
     // A failed write says so and leaves nothing behind; an existing file is asked about.
     w.dialogs->answers = {dir.filePath("missing/x"), dir.filePath("screen")};
@@ -1306,7 +1316,7 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
           w.Control<TImagePreview>("Image5")}) {
         QVERIFY2(InSight(*w.form, preview), qPrintable(preview->objectName()));
     }
-    const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
+    const QWidget* content = w.Control<QWidget>("content");
     for (const QWidget* control : content->findChildren<QWidget*>()) {
         if (!control->isVisibleTo(content) || control->objectName().isEmpty() ||
             control->objectName().startsWith("qt_")) {
@@ -1314,8 +1324,8 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
         }
         QVERIFY2(InSight(*w.form, control), qPrintable(control->objectName()));
     }
-    QVERIFY(w->StatusBar1->isVisible());
-    QVERIFY(w->StatusBar1->geometry().bottom() < w->height());
+    QVERIFY(w.Control<QStatusBar>("StatusBar1")->isVisible());
+    QVERIFY(w.Control<QStatusBar>("StatusBar1")->geometry().bottom() < w->height());
 }
 
 void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {

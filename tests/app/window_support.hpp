@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "app/dialogs.hpp"
@@ -74,12 +73,12 @@ T* Control(const QObject& root, const char* name) {
     const auto* rootWidget = qobject_cast<const QWidget*>(&root);
     QList<T*> found;
     for (T* object : root.findChildren<T*>(QString::fromLatin1(name))) {
-        if constexpr (std::is_base_of_v<QWidget, T>) {
+        if (const auto* widget = qobject_cast<const QWidget*>(object); widget && rootWidget) {
             // A window of its own (a menu, a dialog) belongs to the window it was opened from.
-            const QWidget* owner = object->isWindow() && object->parentWidget() != nullptr
-                                       ? object->parentWidget()->window()
-                                       : object->window();
-            if (rootWidget != nullptr && owner != rootWidget->window()) continue;
+            const QWidget* owner = widget->isWindow() && widget->parentWidget() != nullptr
+                                       ? widget->parentWidget()->window()
+                                       : widget->window();
+            if (owner != rootWidget->window()) continue;
         }
         found.append(object);
     }

@@ -104,7 +104,7 @@ Settings SetOtherSettings(Window& w) {
 }
 
 QString StatusPanelText(const TForm1& form) {
-    return form.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+    return Control<QLabel>(*Control<QStatusBar>(form, "StatusBar1"), "statusPanel")->text();
 }
 
 }  // namespace
@@ -169,36 +169,33 @@ void WindowTest::startUpState() {
         {"Label9", "BG Col"},
     };
     for (const auto& [name, caption] : captions) {
-        const QObject* control = w->findChild<QObject*>(QString::fromLatin1(name));
-        QVERIFY2(control != nullptr, name);
-        QCOMPARE(control->property("text").toString(), QString::fromLatin1(caption));
+        QCOMPARE(w.Control<QObject>(name)->property("text").toString(),
+                 QString::fromLatin1(caption));
     }
     QCOMPARE(w.Control<QMenu>("File1")->title(), QStringLiteral("&File"));
     QCOMPARE(w.Control<QMenu>("File1")->actions().first(), w.Control<QAction>("Open1"));
     QVERIFY(w.Control<QMenuBar>("MainMenu1")->actions().contains(w.Control<QAction>("About1")));
-    QVERIFY(w->findChild<QObject*>(QStringLiteral("titlelogo")) == w->titlelogo);
 
-    // The named members are the named objects.
-    const std::pair<const char*, QObject*> members[] = {
-        {"Image1", w.Control<TImagePreview>("Image1")},
-        {"Image2", w.Control<TImagePreview>("Image2")},
-        {"Image3", w.Control<TImagePreview>("Image3")},
-        {"Image4", w.Control<TImagePreview>("Image4")},
-        {"Image5", w.Control<TImagePreview>("Image5")},
-        {"Panel1", w.Control<QFrame>("Panel1")},
-        {"Panel9", w.Control<QFrame>("Panel9")},
-        {"ScrollBar1", w.Control<QScrollBar>("ScrollBar1")},
-        {"ScrollBar2", w.Control<QScrollBar>("ScrollBar2")},
-        {"TrackBar5", w.Control<QSlider>("TrackBar5")},
-        {"ComboBox1", w.Control<QComboBox>("ComboBox1")},
-        {"ProgressBar1", w->ProgressBar1},
-        {"StatusBar1", w->StatusBar1},
-        {"Panel10", w.Control<QFrame>("Panel10")},
-        {"Panel12", w.Control<QFrame>("Panel12")},
+    // The other controls of the converter's own window, each once in it and of its kind.
+    const std::pair<const char*, const char*> kinds[] = {
+        {"titlelogo", "QLabel"},
+        {"Image1", "zimbor::TImagePreview"},
+        {"Image2", "zimbor::TImagePreview"},
+        {"Image3", "zimbor::TImagePreview"},
+        {"Image4", "zimbor::TImagePreview"},
+        {"Image5", "zimbor::TImagePreview"},
+        {"Panel1", "QFrame"},
+        {"Panel9", "QFrame"},
+        {"Panel10", "QFrame"},
+        {"Panel12", "QFrame"},
+        {"ScrollBar1", "QScrollBar"},
+        {"ScrollBar2", "QScrollBar"},
+        {"TrackBar5", "QSlider"},
+        {"ComboBox1", "QComboBox"},
+        {"ProgressBar1", "QProgressBar"},
+        {"StatusBar1", "QStatusBar"},
     };
-    for (const auto& [name, member] : members) {
-        QCOMPARE(w->findChild<QObject*>(QString::fromLatin1(name)), member);
-    }
+    for (const auto& [name, kind] : kinds) QVERIFY2(w.Control<QWidget>(name)->inherits(kind), name);
 
     // The four modes share one parent: checking one unchecks the others.
     QCOMPARE(ReadControls(*w.form), kDefaults);
@@ -222,9 +219,9 @@ void WindowTest::startUpState() {
                                  "L Blue", "L Grey"}));
     QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Black"));
 
-    QCOMPARE(w->ProgressBar1->minimum(), 0);
-    QCOMPARE(w->ProgressBar1->maximum(), 168);
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->minimum(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->maximum(), 168);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
     QVERIFY(w.Control<QPushButton>("Button2")->isEnabled());
     for (QScrollBar* bar :
@@ -245,24 +242,24 @@ void WindowTest::startUpState() {
     }
     QCOMPARE(w->StatusText(), QString());
     QVERIFY(!w->ConversionDone());
-    QVERIFY(w->Form2 != nullptr && !w->Form2->isVisible());
+    QVERIFY(w.Control<TForm2>("Form2") != nullptr && !w.Control<TForm2>("Form2")->isVisible());
 }
 
 void WindowTest::aboutWindowClosesWithOk() {
     Window w;
-    TForm2* about = w->Form2;
+    TForm2* about = w.Control<TForm2>("Form2");
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-    QCOMPARE(about->Label1->text(), QStringLiteral("Velmora Converter"));
-    QCOMPARE(about->Label3->text(), QStringLiteral("Update 3 - 17/02/09"));
-    QVERIFY(!about->Label2->text().isEmpty());
-    QCOMPARE(about->Button1->text(), QStringLiteral("OK"));
-    QCOMPARE(about->Image1->pixmap().size(), QSize(100, 100));
+    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Velmora Converter"));
+    QCOMPARE(Control<QLabel>(*about, "Label3")->text(), QStringLiteral("Update 3 - 17/02/09"));
+    QVERIFY(!Control<QLabel>(*about, "Label2")->text().isEmpty());
+    QCOMPARE(Control<QPushButton>(*about, "Button1")->text(), QStringLiteral("OK"));
+    QCOMPARE(Control<QLabel>(*about, "Image1")->pixmap().size(), QSize(100, 100));
 
     // "&About" shows it modally; "OK" ends the modal loop with result 1.
     bool shownModal = false;
     QTimer::singleShot(0, about, [&] {
         shownModal = about->isVisible() && QApplication::activeModalWidget() == about;
-        about->Button1->click();
+        Control<QPushButton>(*about, "Button1")->click();
     });
     w.Control<QAction>("About1")->trigger();
     QVERIFY(shownModal);
@@ -341,7 +338,7 @@ void WindowTest::openShowsThePicture() {
     }
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
 
     // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
@@ -419,7 +416,7 @@ void WindowTest::decoderErrorShowsItsMessage() {
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("broken-picture")),
              qPrintable(w.dialogs->errors.front()));
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + good);
     QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
     QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -5);
@@ -581,7 +578,7 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
     const QImage picture = Pattern(144, 168, 33);
     Window w;
     w.Open(SavePattern(dir, "exact.bmp", picture));
-    const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
+    const QWidget* content = w.Control<QWidget>("content");
 
     for (int zoom : {2, 3, 1}) {
         (zoom == 1   ? w.Control<QAction>("zoom1Action")
@@ -656,7 +653,7 @@ void WindowTest::processShowsTheConversion() {
     w.Control<QPushButton>("Button1")->click();
     const ColourPlanes& planes = expected->planes;
     QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"), planes.MappedImage), QString());
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QVERIFY(w.dialogs->errors.empty());
     if (previewOnly) {
         QCOMPARE(w->StatusText(), QStringLiteral("C64 color conversion only  "));
@@ -685,8 +682,8 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     w.Pan(-40, -70);
     QApplication::processEvents();
     PaintRecorder finalPaints(w.Control<TImagePreview>("Image3"));
-    PaintRecorder statusPaints(w->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel")));
-    PaintRecorder progressPaints(w->ProgressBar1);
+    PaintRecorder statusPaints(w.Control<QLabel>("statusPanel"));
+    PaintRecorder progressPaints(w.Control<QProgressBar>("ProgressBar1"));
 
     // What the window's previews and status bar were given, in order.
     QStringList statusTexts;
@@ -730,7 +727,7 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
             }
         }
     }
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
 
     // The next pass of the event loop paints the last state, once.
     QApplication::processEvents();
