@@ -141,7 +141,7 @@ char* toString(const Bars& b) {
                                .arg(b.vertical.max));
 }
 
-// The crop's centre as a fraction of the scaled picture, from the bars and Label10's size.
+// The crop's centre as a fraction of the scaled picture, from the scroll bars.
 QPointF CentreFraction(const TForm1& form, QSize scaled) {
     return QPointF(
         (-Control<QScrollBar>(form, "ScrollBar1")->value() + kWidth / 2.0) / scaled.width(),
@@ -432,8 +432,8 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
     const struct {
         const char* name;
         Framing framing;
-        const char* numbers;  // Label12
-        const char* place;    // Label10, at the crop's start
+        const char* numbers;  // pictureSizeLabel
+        const char* place;    // cropPlaceLabel, at the crop's start
     } cases[] = {
         {"100%", kAsIs, "1000 x 600\nat 100%\n--resize 100", "x 0, y 0\nin 1000 x 600"},
         {"Fit", kFit, "1000 x 600\nat 14.4%\n--fit", "x 0, y 0\nin 144 x 168"},

@@ -242,7 +242,7 @@ void WindowTest::startUpState() {
     }
     QCOMPARE(w->StatusText(), QString());
     QVERIFY(!w->ConversionDone());
-    QVERIFY(w.Control<TForm2>("Form2") != nullptr && !w.Control<TForm2>("Form2")->isVisible());
+    QVERIFY(!w.Control<TForm2>("Form2")->isVisible());
 }
 
 void WindowTest::aboutWindowClosesWithOk() {

@@ -11,7 +11,6 @@
 // The window opens at its own size, or at the size given, with the previews fitted to it.
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -22,7 +21,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
