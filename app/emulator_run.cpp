@@ -42,7 +42,7 @@ QString StartFailureReason(const QString& error) {
 }  // namespace
 
 TEmulatorRun::TEmulatorRun(QObject* parent) : QObject(parent) {
-    setObjectName(QStringLiteral("EmulatorRun1"));
+    setObjectName(QStringLiteral("emulatorRun"));
 }
 
 TEmulatorRun::~TEmulatorRun() {
