@@ -10,6 +10,7 @@
 #include <random>
 
 #include "conversions.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace zimbor {
 namespace {
@@ -205,6 +206,7 @@ TEST_F(SaveFile, TargetThatIsAFolderFailsAndStaysAsItWas) {
 }
 
 TEST_F(SaveFile, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    ZIMBOR_RUN_UNPRIVILEGED();  // permission bits do not stop root
     const fs::path target = folder_ / "pic.prg";
     const std::vector<std::uint8_t> old{1, 2, 3, 4};
     Write(target, old);
