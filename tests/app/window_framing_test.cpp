@@ -28,6 +28,7 @@
 #include "intake/framing.hpp"
 #include "intake/orientation.hpp"
 #include "tests/app/window_support.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor {
 namespace {
@@ -552,7 +553,7 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation_data() {
 
 void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     QFETCH(int, orientation);
-    if (Exiftool().isEmpty()) QSKIP("exiftool (libimage-exiftool-perl) is not installed");
+    ZIMBOR_QREQUIRE_TOOL(Exiftool(), "exiftool", "libimage-exiftool-perl");
     // A JFIF file from Qt, with an Exif Orientation tag added by exiftool.
     const QString path = dir_.filePath(QStringLiteral("tagged%1.jpg").arg(orientation));
     QVERIFY(Pattern(300, 200, orientation).save(path, "jpg", 95));
@@ -603,7 +604,7 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
 }
 
 void WindowFramingTest::liveRunsOnEveryFramingChange() {
-    if (Exiftool().isEmpty()) QSKIP("exiftool (libimage-exiftool-perl) is not installed");
+    ZIMBOR_QREQUIRE_TOOL(Exiftool(), "exiftool", "libimage-exiftool-perl");
     const QString tagged = dir_.filePath(QStringLiteral("live.jpg"));
     QVERIFY(Pattern(300, 200, 9).save(tagged, "jpg", 95));
     QProcess exiftool;

@@ -16,6 +16,7 @@
 
 #include "c64/files.hpp"
 #include "conversions.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor {
 namespace {
@@ -331,7 +332,7 @@ const std::string kCc1541 = ZIMBOR_CC1541;
 class WithCc1541 : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kCc1541.empty()) GTEST_SKIP() << "cc1541 not found (package cc1541)";
+        ZIMBOR_REQUIRE_TOOL(kCc1541, "cc1541", "cc1541");
         folder_ = fs::temp_directory_path() /
                   ("zimbor-cc1541-" + std::to_string(getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/unprivileged.hpp"
+
 namespace zimbor {
 namespace {
 
@@ -141,6 +143,7 @@ TEST_F(SaveFile, TargetThatIsAFolderFailsAndStaysAsItWas) {
 }
 
 TEST_F(SaveFile, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    ZIMBOR_RUN_UNPRIVILEGED();  // permission bits do not stop root
     const fs::path target = folder_ / "pic.prg";
     const Bytes old{1, 2, 3, 4};
     Write(target, old);
