@@ -302,15 +302,11 @@ TEST(CliMemory, BatchKeepsToTheBudget) {
     }
     const Outcome limited = RunConvert(args);
     EXPECT_EQ(limited.status, 0) << limited.err;
-    args[1] = (dir / "out2").string();
-    args[5] = "10000";
-    const Outcome open = RunConvert(args);
-    EXPECT_EQ(open.status, 0) << open.err;
     RecordProperty("budget_100_peak_kb", std::to_string(limited.peak_kb));
-    RecordProperty("budget_10000_peak_kb", std::to_string(open.peak_kb));
-    // Two at a time within 100 MiB, against sixteen at once.
+    // Two at a time within 100 MiB, where sixteen at once could take 670 MB. How many decodes an
+    // unlimited batch happens to overlap depends on the threads' luck, so only the bound is held
+    // here; MemoryBudget's own tests hold the waiting step by step.
     EXPECT_LT(limited.peak_kb, (100 + 60) * 1024);
-    EXPECT_GT(open.peak_kb, limited.peak_kb + 100 * 1024);
 }
 
 }  // namespace
