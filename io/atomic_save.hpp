@@ -25,9 +25,13 @@ struct SaveHooks {
 // Writes the bytes to a temporary file in the target's folder (".zimbor-XXXXXXXX.tmp"), syncs
 // it to disk and renames it over the target only when it is complete, then syncs the folder so
 // that the new name survives a power cut: the target is either the old file or the whole new
-// one. Throws SaveError; no temporary file is left behind, also when SIGINT, SIGTERM or SIGHUP
-// ends the program during the save (a handler removes it, then the signal ends the program as
-// usual; signals that the program ignores or handles itself are left alone).
+// one. Only a regular file (or a symbolic link to one) is replaced: a target that is a folder, a
+// named pipe, a device or a socket is refused before anything is written. A replaced file's
+// permissions stay, without set-user-ID, set-group-ID and the sticky bit. Throws SaveError; no
+// temporary file is left behind, also when SIGINT, SIGTERM or SIGHUP ends the program during the
+// save, whenever it comes (a handler removes every temporary file, then the signal ends the
+// program as usual; once a signal has come, no save starts another). Signals that the program
+// ignores or handles itself are left alone.
 void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                         const SaveHooks& hooks = {});
 

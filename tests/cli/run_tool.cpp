@@ -1,7 +1,7 @@
 #include "run_tool.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,17 +40,10 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, const ToolI
     capture_ = fs::temp_directory_path() / ("zimbor-cli-capture-" + std::to_string(random()));
     fs::create_directories(capture_);
     const std::string inPath = (capture_ / "stdin").string();
-    const std::string outPath = (capture_ / "stdout").string();
+    const std::string outPath = input.standardOutput.empty() ? (capture_ / "stdout").string()
+                                                             : input.standardOutput.string();
     const std::string errPath = (capture_ / "stderr").string();
     WriteFile(inPath, input.standardInput);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
 
     std::vector<std::string> argvStrings{ZIMBOR_CONVERT};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -75,11 +68,31 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, const ToolI
     for (std::string& s : environment) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, ZIMBOR_CONVERT, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " ZIMBOR_CONVERT);
+    // Everything is prepared before the fork: the child only makes system calls.
+    const bool keepOutput = !input.standardOutput.empty();
+    const rlim_t limit = static_cast<rlim_t>(input.fileSizeLimit);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start " ZIMBOR_CONVERT);
+    if (pid == 0) {
+        const auto openAs = [](int fd, const char* path, int flags) {
+            const int opened = open(path, flags, 0644);
+            if (opened < 0 || dup2(opened, fd) < 0) _exit(127);
+            if (opened != fd) close(opened);
+        };
+        openAs(0, inPath.c_str(), O_RDONLY);
+        openAs(1, outPath.c_str(), O_WRONLY | O_CREAT | (keepOutput ? 0 : O_TRUNC));
+        openAs(2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (limit > 0) {
+            const rlimit fileSize{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
+        }
+        execve(ZIMBOR_CONVERT, argv.data(), envp.data());
+        _exit(127);
+    }
     pid_ = pid;
 }
 

@@ -22,12 +22,18 @@ struct ToolInput {
     std::vector<std::uint8_t> standardInput{};  // empty: standard input is empty
     // "NAME=value" sets a variable, "NAME" removes it; the rest of the environment is ours.
     std::vector<std::string> environment{};
+    // RLIMIT_FSIZE for the run, in bytes; 0 for none (the test's own).
+    std::uint64_t fileSizeLimit = 0;
+    // Standard output: a file of the capture folder, or this file (e.g. /dev/full) when set.
+    std::filesystem::path standardOutput{};
 };
 
 ToolResult RunConvert(const std::vector<std::string>& args);
 ToolResult RunConvert(const std::vector<std::string>& args, const ToolInput& input);
 
 // zimbor-convert started as a child process, for a test that does something while it runs.
+// It starts with SIGINT, SIGTERM, SIGHUP and SIGPIPE at their defaults and none blocked,
+// whatever the test runner left them at.
 class ConvertProcess {
   public:
     ConvertProcess(const std::vector<std::string>& args, const ToolInput& input);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -92,6 +96,60 @@ TEST_F(SaveFile, ReplacedFileKeepsItsPermissions) {
     fs::permissions(target, kept);
     SaveFileAtomically(target, bytes_);
     EXPECT_EQ(fs::status(target).permissions(), kept);
+}
+
+// The new file is ours: set-user-ID, set-group-ID and sticky bits of the old one do not pass
+// to it, the rest of its permissions do.
+TEST_F(SaveFile, ReplacedFileDropsSetUserAndGroupId) {
+    const fs::path target = folder_ / "tool";
+    for (const mode_t mode : {04755u, 02750u, 06711u, 01644u}) {
+        SCOPED_TRACE(mode);
+        Write(target, {1, 2, 3});
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        SaveFileAtomically(target, bytes_);
+        struct stat after {};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 0777);
+    }
+}
+
+// Only regular files are replaced: a named pipe, a socket or a device of the target's name stays
+// as it is, nothing is written beside it, and the message says what it is. A symbolic link to a
+// regular file is replaced like the file.
+TEST_F(SaveFile, OnlyARegularFileIsReplaced) {
+    const fs::path pipe = folder_ / "pipe.prg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_NE(SaveErrorMessage(pipe, bytes_).find("it is a named pipe, not a file"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    const fs::path socketPath = folder_ / "socket.prg";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_NE(SaveErrorMessage(socketPath, bytes_).find("it is a socket"), std::string::npos);
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    close(sock);
+
+    // A device, through a link to it (the folder /dev may not be written in).
+    const fs::path device = folder_ / "null.prg";
+    fs::create_symlink("/dev/null", device);
+    EXPECT_NE(SaveErrorMessage(device, bytes_).find("it is a character device"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"null.prg", "pipe.prg", "socket.prg"}));
+
+    const fs::path file = folder_ / "file.prg";
+    const fs::path link = folder_ / "link.prg";
+    Write(file, {1});
+    fs::create_symlink(file, link);
+    SaveFileAtomically(link, bytes_);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(Contents(link), bytes_);
 }
 
 // Just before the rename the new file is complete under its temporary name, and the target is
@@ -237,6 +295,55 @@ TEST_F(SaveFile, SignalBeforeTheRenameLeavesNoTemporaryFile) {
         EXPECT_EQ(Entries(folder_), std::vector<std::string>{"out.prg"});
         EXPECT_EQ(Contents(target), Bytes(10, 0xAB));
     }
+}
+
+// Saves from four threads at once, ended by a random one of the three signals at a random
+// moment, many times over: the signal may come while a temporary file is being created, or while
+// the handler is removing the others and the other threads go on saving. None is ever left.
+TEST_F(SaveFile, SignalsAmidManySavesLeaveNoTemporaryFile) {
+    constexpr int kRuns = 100;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int leaving = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const fs::path folder = folder_ / std::to_string(run);
+        fs::create_directories(folder);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const int sig = signals[random() % 3];
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            dup2(ready[1], STDOUT_FILENO);
+            close(ready[0]);
+            execl(ZIMBOR_SAVE_STORM, ZIMBOR_SAVE_STORM, folder.c_str(), "4", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        close(ready[1]);
+        char line[16] = {};
+        const ssize_t got = read(ready[0], line, sizeof line);  // the first save is done
+        close(ready[0]);
+        ASSERT_GT(got, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        int left = 0;
+        for (const std::string& name : Entries(folder)) left += name.starts_with(".zimbor-");
+        if (left > 0) {
+            ++leaving;
+            ADD_FAILURE() << "run " << run << ", " << strsignal(sig) << ": " << left
+                          << " temporary files left";
+        }
+    }
+    std::printf("%d runs ended by a signal amid saves, %d left temporary files\n", kRuns, leaving);
 }
 
 }  // namespace
