@@ -161,7 +161,10 @@ Options ParseOptions(std::span<const std::string_view> args) {
                 case ValueKind::File:
                     v.text = value();
                     v.path = std::string(v.text);
-                    if (!v.path.has_filename())
+                    // A name that ends in a separator, "." or ".." names a folder: with the
+                    // extension appended it would be a hidden file in it ("-o ." -> "..prg").
+                    if (!v.path.has_filename() || v.path.filename() == "." ||
+                        v.path.filename() == "..")
                         Fail(std::string(name) + " needs a file name, not " + Quoted(v.text));
                     break;
                 case ValueKind::Folder:

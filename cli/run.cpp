@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "intake/memory_budget.hpp"
 #include "intake/picture.hpp"
 #include "intake/text.hpp"
+#include "io/argument_path.hpp"
 #include "io/atomic_save.hpp"
 #include "io/png_writer.hpp"
 #include "io/ppm_writer.hpp"
@@ -59,32 +62,49 @@ std::string DecoderName(const fs::path& path) {
 // As much as a picture file may hold.
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 
-// All of standard input, read to its end before anything is decoded.
-Bytes ReadStandardInput(std::istream& in) {
+// A saved program or raw file is far smaller than this.
+constexpr std::uint64_t kMaxSavedFileBytes = 1 << 20;
+
+// Appends up to `count` more bytes of the stream; false at its end.
+bool ReadMore(std::istream& in, Bytes& bytes, std::size_t count) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + count);
+    in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(count));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    return static_cast<bool>(in);
+}
+
+// What an input file holds.
+enum class InputKind { Picture, SavedFile };
+
+// All of standard input, read to its end before anything is decoded. A picture is judged by its
+// first bytes as a file is: anything but a JPEG, BMP, PNG or PPM is refused before the rest is
+// read, so that an endless stream of zeros costs nothing.
+Bytes ReadStandardInput(std::istream& in, InputKind kind) {
     Bytes bytes;
-    std::array<char, 1 << 16> chunk{};
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (bytes.size() + got > kMaxInputBytes) {
-            BadInput("standard input: too large (more than 1 GiB)");
+    bool more = true;
+    if (kind == InputKind::Picture) {
+        more = ReadMore(in, bytes, kPictureHeaderBytes);
+        if (in.bad()) BadInput("standard input: cannot read it");
+        if (!IsPictureStart(bytes)) BadInput("standard input: " + std::string(kNotAPicture));
+    }
+    const std::size_t limit = kind == InputKind::Picture ? kMaxInputBytes : kMaxSavedFileBytes;
+    constexpr std::size_t kChunk = 1 << 16;
+    while (more) {
+        more = ReadMore(in, bytes, kChunk);
+        if (bytes.size() > limit) {
+            BadInput(std::string("standard input: too large (more than ") +
+                     (kind == InputKind::Picture ? "1 GiB" : "1 MiB") + ")");
         }
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
     }
     if (in.bad()) BadInput("standard input: cannot read it");
     return bytes;
 }
 
-// A saved program or raw file is far smaller than this.
-constexpr std::uint64_t kMaxSavedFileBytes = 1 << 20;
-
-// What an input file holds.
-enum class InputKind { Picture, SavedFile };
-
 // The whole of an input file (or of standard input for "-"), or a clear error when it cannot be
 // read: only regular files are read, never a pipe or a device that could block or never end.
 Bytes ReadInput(const fs::path& path, std::istream& in, InputKind kind = InputKind::Picture) {
-    if (IsStandardStream(path)) return ReadStandardInput(in);
+    if (IsStandardStream(path)) return ReadStandardInput(in, kind);
     try {
         return kind == InputKind::Picture ? ReadPictureFile(path)
                                           : ReadRegularFile(path, kMaxSavedFileBytes);
@@ -164,7 +184,7 @@ Crop ReadCrop(const fs::path& path, const Options& o, std::istream& in) {
     }
     const PictureFormat format = RecognisePictureFormat(bytes);
     if (format == PictureFormat::Unrecognised) {
-        BadInput(Describe(path) + ": not a JPEG, BMP, PNG or PPM picture");
+        BadInput(Describe(path) + ": " + std::string(kNotAPicture));
     }
     LoadedPicture loaded;
     try {
@@ -242,10 +262,40 @@ Bytes ToBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
+// What a file that is neither a regular file nor a folder is, for a message; empty for those
+// and for a name that does not exist.
+std::string SpecialKind(const fs::path& path) {
+    std::error_code ec;
+    switch (fs::status(path, ec).type()) {
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::character:
+            return "a character device";
+        case fs::file_type::block:
+            return "a block device";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::unknown:
+            return "a special file";
+        default:
+            return {};
+    }
+}
+
 // The file an output option names: "-" (standard output) as it is, else with the extension
-// appended when missing.
+// appended when missing. A name that is a device, a named pipe or a socket is refused when the
+// extension is appended: it would name a new file beside it (-o /dev/null would write
+// /dev/null.prg). With the extension the name is the file itself, which the save refuses when it
+// is not a regular file. (A folder's name with the extension is a plain file beside it:
+// -o shots --dump shots.)
 fs::path Target(const fs::path& name, std::string_view extension) {
-    return IsStandardStream(name) ? name : WithExtension(name, extension);
+    if (IsStandardStream(name)) return name;
+    const fs::path target = WithExtension(name, extension);
+    if (const std::string kind = SpecialKind(name); !kind.empty() && target != name) {
+        throw RunError(Fault::WriteFailed, "cannot save \"" + target.string() + "\": " +
+                                               name.string() + " is " + kind + ", not a file");
+    }
+    return target;
 }
 
 // Refuses, before anything is written, an output that would replace one of the pictures read.
@@ -281,10 +331,18 @@ void WriteAll(const std::vector<OutputFile>& files, std::vector<fs::path>& writt
               std::ostream& out) {
     for (const OutputFile& f : files) {
         if (IsStandardStream(f.path)) {
+            errno = 0;
             out.write(reinterpret_cast<const char*>(f.bytes.data()),
                       static_cast<std::streamsize>(f.bytes.size()));
-            out.flush();
-            if (!out) throw RunError(Fault::WriteFailed, "cannot write to standard output");
+            if (out) out.flush();
+            if (!out) {
+                const int error = errno;
+                throw RunError(
+                    Fault::WriteFailed,
+                    "cannot write to standard output" +
+                        (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()),
+                    true);
+            }
             continue;
         }
         if (f.path.has_parent_path()) MakeFolder(f.path.parent_path());
@@ -416,7 +474,17 @@ class SignalsHeld {
 class TemporaryFolder {
   public:
     TemporaryFolder() {
-        std::string name = (fs::temp_directory_path() / "zimbor-run-XXXXXX").string();
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) {
+            const char* variable = std::getenv("TMPDIR");
+            throw RunError(Fault::WriteFailed,
+                           std::string("cannot create a temporary folder for the program file") +
+                               (variable != nullptr ? std::string(" in ") + variable + " (TMPDIR)"
+                                                    : std::string()) +
+                               ": " + ec.message());
+        }
+        std::string name = (base / "zimbor-run-XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr) {
             throw RunError(Fault::WriteFailed,
                            name + ": cannot create a temporary folder: " +
@@ -469,12 +537,12 @@ void RunInEmulator(const EmulatorEnvironment& environment, const std::optional<f
     }
     std::vector<std::string> argv;
     try {
-        argv = EmulatorCommand(file, environment);
+        argv = EmulatorCommand(AsArgument(file), environment);
     } catch (const EmulatorError& e) {
         BadInput(e.what());
     }
     messages << "starting";
-    for (const std::string& word : argv) messages << " " << word;
+    for (const std::string& word : argv) messages << " " << EscapeControlCharacters(word);
     messages << "\n" << std::flush;
     try {
         LaunchAndWait(argv, fileOnStandardOutput);
@@ -599,11 +667,31 @@ BatchResult ConvertOne(const Options& o, const fs::path& picture, MemoryBudget& 
     return r;
 }
 
+// The pictures given more than once: true for each repeat of a picture given before it, the same
+// file under the same file name (pic.jpg and ./pic.jpg, say), which would write the same files.
+// A repeat is converted once, with the first; it is no clash.
+std::vector<bool> Repeats(const Options& o) {
+    std::vector<bool> repeat(o.pictures.size());
+    for (std::size_t i = 0; i < o.pictures.size(); ++i) {
+        for (std::size_t j = 0; j < i && !repeat[i]; ++j) {
+            const fs::path& a = o.pictures[i];
+            const fs::path& b = o.pictures[j];
+            std::error_code ec;
+            repeat[i] = a.filename() == b.filename() &&
+                        (a.lexically_normal() == b.lexically_normal() || fs::equivalent(a, b, ec));
+        }
+    }
+    return repeat;
+}
+
 // Pictures of the same name would write the same files: none of them is converted, each is
 // reported with the others of its name. An empty message for a picture whose name is its own.
-std::vector<std::string> NameClashes(const Options& o) {
+// Repeats of a picture are left out: a picture does not clash with itself.
+std::vector<std::string> NameClashes(const Options& o, const std::vector<bool>& repeat) {
     std::map<fs::path, std::vector<std::size_t>> byStem;
-    for (std::size_t i = 0; i < o.pictures.size(); ++i) byStem[o.pictures[i].stem()].push_back(i);
+    for (std::size_t i = 0; i < o.pictures.size(); ++i) {
+        if (!repeat[i]) byStem[o.pictures[i].stem()].push_back(i);
+    }
     std::vector<std::string> clashes(o.pictures.size());
     for (const auto& [stem, indices] : byStem) {
         if (indices.size() < 2) continue;
@@ -624,7 +712,8 @@ std::vector<std::string> NameClashes(const Options& o) {
 
 std::vector<Fault> RunBatch(const Options& o, std::ostream& out, std::ostream& err) {
     MakeFolder(*o.outDir);
-    const std::vector<std::string> clashes = NameClashes(o);
+    const std::vector<bool> repeat = Repeats(o);
+    const std::vector<std::string> clashes = NameClashes(o, repeat);
 
     const std::size_t count = o.pictures.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -637,6 +726,7 @@ std::vector<Fault> RunBatch(const Options& o, std::ostream& out, std::ostream& e
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
+            if (repeat[i]) continue;
             if (clashes[i].empty()) {
                 results[i] = ConvertOne(o, o.pictures[i], budget);
             } else {
@@ -654,6 +744,7 @@ std::vector<Fault> RunBatch(const Options& o, std::ostream& out, std::ostream& e
     std::ostream& messages = Messages(o, out, err, nowhere);
     std::vector<Fault> faults;
     for (std::size_t i = 0; i < count; ++i) {
+        if (repeat[i]) continue;
         const BatchResult& r = results[i];
         Warn(err, o, o.pictures[i], r.warnings);
         if (!r.fault) {

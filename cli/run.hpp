@@ -28,12 +28,15 @@ enum class Fault {
 // A failure of a run, with a one-line message that names the file and the problem.
 class RunError : public std::runtime_error {
   public:
-    RunError(Fault fault, const std::string& message)
-        : std::runtime_error(message), fault_(fault) {}
+    RunError(Fault fault, const std::string& message, bool standardOutput = false)
+        : std::runtime_error(message), fault_(fault), standardOutput_(standardOutput) {}
     Fault fault() const { return fault_; }
+    // The failure was writing standard output: it is said once, here.
+    bool standardOutput() const { return standardOutput_; }
 
   private:
     Fault fault_;
+    bool standardOutput_;
 };
 
 // Runs what the options ask for: the usage text, the version, one conversion, a batch or a

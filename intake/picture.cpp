@@ -19,8 +19,6 @@ namespace zimbor {
 
 namespace {
 
-// Bytes the header test reads from the start of a file.
-constexpr std::size_t kHeaderBytes = 16;
 // The test needs byte 6, so a shorter file is never recognised.
 constexpr std::size_t kShortestHeader = 7;
 
@@ -59,6 +57,11 @@ PictureFormat RecognisePictureFormat(std::span<const std::uint8_t> header) {
     return PictureFormat::Unrecognised;
 }
 
+bool IsPictureStart(std::span<const std::uint8_t> header) {
+    return RecognisePictureFormat(header) != PictureFormat::Unrecognised ||
+           StartsWith(header, kPpmStart);
+}
+
 PictureFormat RecognisePictureFile(const std::filesystem::path& path) {
     // Non-blocking, so that a named pipe without a writer does not hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -70,7 +73,7 @@ PictureFormat RecognisePictureFile(const std::filesystem::path& path) {
     // A regular file is read, with the same checks as every other read; a pipe or a device is
     // refused there, with its message.
     try {
-        return RecognisePictureFormat(ReadFileStart(path, kHeaderBytes).bytes);
+        return RecognisePictureFormat(ReadFileStart(path, kPictureHeaderBytes).bytes);
     } catch (const PictureError&) {
         if (S_ISREG(info.st_mode)) return PictureFormat::Unrecognised;  // e.g. no permission
         throw;
@@ -145,11 +148,8 @@ std::uint64_t EstimateDecodeBytes(std::span<const std::uint8_t> bytes, PictureFo
 
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
     // The start first: a file of no known kind is refused without reading the rest.
-    const FileStart start = ReadFileStart(path, kHeaderBytes);
-    if (RecognisePictureFormat(start.bytes) == PictureFormat::Unrecognised &&
-        !StartsWith(std::span<const std::uint8_t>(start.bytes), kPpmStart)) {
-        throw intake::MakeError(path.string(), "not a JPEG, BMP, PNG or PPM picture");
-    }
+    const FileStart start = ReadFileStart(path, kPictureHeaderBytes);
+    if (!IsPictureStart(start.bytes)) throw intake::MakeError(path.string(), kNotAPicture);
     return ReadRegularFile(path, kMaxPictureFileBytes);
 }
 
@@ -164,8 +164,10 @@ SourcePicture LoadPicture(const std::filesystem::path& path, PictureFormat forma
 
 namespace intake {
 
-PicturePart Decode(std::span<const std::uint8_t> bytes, PictureFormat format,
-                   const std::string& name, const DecodeRequest& request) {
+namespace {
+
+PicturePart DecodeAs(std::span<const std::uint8_t> bytes, PictureFormat format,
+                     const std::string& name, const DecodeRequest& request) {
     switch (format) {
         case PictureFormat::Jpeg:
             return DecodeJpeg(bytes, name, request);
@@ -177,6 +179,50 @@ PicturePart Decode(std::span<const std::uint8_t> bytes, PictureFormat format,
             break;
     }
     throw MakeError(name, "not a JPEG, BMP or PNG file");
+}
+
+constexpr std::array<std::uint8_t, 2> kJpegSoi = {0xFF, 0xD8};
+constexpr std::array<std::uint8_t, 2> kBmpSignature = {'B', 'M'};
+
+// What the decoder said of a file that the header test took for a picture on a single letter,
+// said as what it is: a file that is no picture. Any other file's error stays as it is.
+PictureError Recognised(const PictureError& error, std::span<const std::uint8_t> bytes,
+                        PictureFormat format, const std::string& name) {
+    const bool weak = RecognisePictureFormat(bytes) == format &&
+                      ((format == PictureFormat::Jpeg && !StartsWith(bytes, kJpegSoi)) ||
+                       (format == PictureFormat::Bmp && !StartsWith(bytes, kBmpSignature)));
+    if (!weak) return error;
+    // The decoder's message without the name before it.
+    std::string why = error.what();
+    const std::string prefix = EscapeControlCharacters(name) + ": ";
+    if (why.starts_with(prefix)) why.erase(0, prefix.size());
+    const auto replaced = [&](std::string_view start, std::string_view by) {
+        if (why.starts_with(start)) why = std::string(by) + why.substr(start.size());
+    };
+    std::string looks;
+    if (format == PictureFormat::Jpeg) {
+        // "J" at byte 6, where a JPEG's JFIF segment has it.
+        looks = "a JPEG";
+        replaced("not a JPEG file: starts with", "it does not start as one: it starts with");
+    } else {
+        // "B" at byte 0, where a bitmap's "BM" starts.
+        looks = "a BMP";
+        replaced("the BMP header is damaged:", "its header is damaged:");
+        replaced("cannot read the BMP file:", "it cannot be read as one:");
+    }
+    return MakeError(
+        name, "not a picture this converter reads (it looks like " + looks + ", but " + why + ")");
+}
+
+}  // namespace
+
+PicturePart Decode(std::span<const std::uint8_t> bytes, PictureFormat format,
+                   const std::string& name, const DecodeRequest& request) {
+    try {
+        return DecodeAs(bytes, format, name, request);
+    } catch (const PictureError& e) {
+        throw Recognised(e, bytes, format, name);
+    }
 }
 
 void CheckPictureSize(std::int64_t width, std::int64_t height, const PictureLimits& limits,

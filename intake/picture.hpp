@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour/palette.hpp"
@@ -24,6 +25,13 @@ enum class PictureFormat { Unrecognised, Jpeg, Bmp, Png };
 //   otherwise the 8-byte PNG signature          -> PNG
 // Fewer than 7 bytes is unrecognised. The file name plays no part.
 PictureFormat RecognisePictureFormat(std::span<const std::uint8_t> header);
+
+// Bytes the header test needs from the start of a file, and the test that a picture file (or
+// standard input) passes before the rest of it is read: a JPEG, BMP or PNG by the header test, or
+// a binary PPM ("P6"). Anything else is refused with kNotAPicture after the name.
+inline constexpr std::size_t kPictureHeaderBytes = 16;
+bool IsPictureStart(std::span<const std::uint8_t> header);
+inline constexpr std::string_view kNotAPicture = "not a JPEG, BMP, PNG or PPM picture";
 
 // Reads the first 16 bytes of a file and recognises it. A file that cannot be opened, and a
 // folder, are unrecognised. Anything else that is not a regular file (a named pipe, a device,

@@ -40,6 +40,34 @@ TEST(Batch, ConvertsEveryPictureAndReportsTheOnesThatFail) {
     EXPECT_LT(r.out.find("b.jpg"), r.out.find("c.jpg"));
 }
 
+// A picture given twice, by the same name or another path to the same file, is converted once
+// and reported once: it does not clash with itself. Another picture of its name still clashes.
+TEST(Batch, APictureGivenTwiceIsConvertedOnce) {
+    TempDir dir;
+    fs::copy_file(ZIMBOR_EXAMPLE_JPEG, dir / "a.jpg");
+    fs::copy_file(ZIMBOR_EXAMPLE_JPEG, dir / "b.jpg");
+    const fs::path out = dir / "out";
+    const std::string a = (dir / "a.jpg").string();
+    const std::string b = (dir / "b.jpg").string();
+    const ToolResult r = RunConvert(
+        {a, b, a, (dir / "." / "a.jpg").string(), "--out-dir", out.string(), "--jobs", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    std::vector<std::string> listing;
+    for (const auto& e : fs::directory_iterator(out))
+        listing.push_back(e.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"a.prg", "b.prg"}));
+
+    fs::create_directories(dir / "other");
+    fs::copy_file(ZIMBOR_EXAMPLE_JPEG, dir / "other" / "a.jpg");
+    const ToolResult clash =
+        RunConvert({a, (dir / "other" / "a.jpg").string(), a, "--out-dir", out.string()});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_EQ(std::count(clash.err.begin(), clash.err.end(), '\n'), 2) << clash.err;
+}
+
 // The batch's status is the largest of its pictures': a write that fails (3) outranks a picture
 // that cannot be read (2).
 TEST(Batch, ExitsWithTheLargestStatusOfItsPictures) {

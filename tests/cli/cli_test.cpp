@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -83,6 +84,72 @@ TEST_F(Cli, AFileThatCannotBeWrittenFailsWithStatus3) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(target));
+}
+
+// Output that cannot be written is a write error (exit 3) said in one line: messages to a full
+// disk or a closed pipe, the program file to a closed pipe, and a file beyond the file size
+// limit, whose temporary file goes too.
+TEST_F(Cli, OutputThatCannotBeWrittenFailsWithStatus3) {
+    const std::string png = (dir_ / "p").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        ToolInput input;
+        std::string error;
+    } cases[] = {
+        {"messages to a full disk",
+         {Crop(), "--png", png},
+         {.standardOutput = "/dev/full"},
+         "cannot write to standard output: No space left on device"},
+        {"messages to a closed pipe",
+         {Crop(), "--png", png},
+         {.closedPipeOutput = true},
+         "cannot write to standard output: Broken pipe"},
+        {"the program file to a closed pipe",
+         {Crop(), "-o", "-"},
+         {.closedPipeOutput = true},
+         "cannot write to standard output: Broken pipe"},
+        {"beyond the file size limit",
+         {Crop(), "-q", "-o", (dir_ / "big").string()},
+         {.fileSizeLimit = 4096},
+         "cannot save \"" + (dir_ / "big.prg").string() + "\": File too large"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = RunConvert(c.args, c.input);
+        EXPECT_EQ(r.status, 3) << c.what;
+        // With the file on standard output the messages go to stderr before the error.
+        const std::string line = "zimbor-convert: " + c.error + "\n";
+        EXPECT_TRUE(r.err.ends_with(line)) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find("zimbor-convert:"), r.err.size() - line.size()) << c.what;
+    }
+    // The PNG was written before its messages failed; nothing of big.prg, no temporary file.
+    EXPECT_EQ(dir_.Listing(), (std::vector<std::string>{"crop.ppm", "p.png"}));
+}
+
+// Only regular files are written: a named pipe of the file's name stays as it is, and a name
+// that is a device is not made into a file beside it (-o /dev/null would write /dev/null.prg).
+TEST_F(Cli, OnlyRegularFilesAreWritten) {
+    const fs::path pipe = dir_ / "pipe.prg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path device = dir_ / "null";
+    fs::create_symlink("/dev/null", device);
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {(dir_ / "pipe").string(),
+         "cannot save \"" + pipe.string() +
+             "\": it is a named pipe, not a file; only a regular file is replaced"},
+        {device.string(), "cannot save \"" + device.string() + ".prg\": " + device.string() +
+                              " is a character device, not a file"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = RunConvert({Crop(), "-q", "-o", c.name});
+        EXPECT_EQ(r.status, 3) << c.name;
+        EXPECT_EQ(r.err, "zimbor-convert: " + c.error + "\n");
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(dir_.Listing(), (std::vector<std::string>{"crop.ppm", "null", "pipe.prg"}));
 }
 
 TEST_F(Cli, AFailedSecondFileStillNamesTheFirst) {
@@ -222,6 +289,25 @@ TEST_F(Cli, PipesAPictureInAndTheProgramFileOut) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "zimbor-convert: standard input: not a JPEG, BMP, PNG or PPM picture\n");
     EXPECT_EQ(bad.out, "");
+}
+
+// Standard input is judged by its first bytes, as a file is: an endless stream of zeros is
+// refused at once, not after a gigabyte; a text that starts like a bitmap is said to be no
+// picture first.
+TEST_F(Cli, StandardInputIsJudgedByItsFirstBytes) {
+    const ToolResult zeros =
+        RunConvert({"-", "--png", (dir_ / "p").string()}, {.standardInputFile = "/dev/zero"});
+    EXPECT_EQ(zeros.status, 2);
+    EXPECT_EQ(zeros.err, "zimbor-convert: standard input: not a JPEG, BMP, PNG or PPM picture\n");
+
+    const ToolResult text = RunConvert({"-", "--png", (dir_ / "p").string()},
+                                       {.standardInput = Bytes("Bob's notes, written in May\n")});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_TRUE(text.err.starts_with(
+        "zimbor-convert: standard input: not a picture this converter reads (it looks like a "
+        "BMP, but its header is damaged: "))
+        << text.err;
+    EXPECT_EQ(dir_.Listing(), std::vector<std::string>{"crop.ppm"});
 }
 
 TEST_F(Cli, RenderReadsBothFilesBackIntoTheFinalPicture) {

@@ -512,6 +512,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{
             "output_is_a_folder", {"pic.jpg", "-o", "dir/"}, "-o needs a file name, not \"dir/\""},
         Refused{"raw_empty", {"pic.jpg", "--raw="}, "--raw needs a file name, not \"\""},
+        // "." and ".." name folders too: "-o ." would write the hidden file "..prg".
+        Refused{"output_is_this_folder", {"pic.jpg", "-o", "."}, "-o needs a file name, not \".\""},
+        Refused{"png_is_the_parent_folder",
+                {"pic.jpg", "--png", ".."},
+                "--png needs a file name, not \"..\""},
+        Refused{"raw_ends_in_a_dot_folder",
+                {"pic.jpg", "--raw", "out/."},
+                "--raw needs a file name, not \"out/.\""},
         Refused{
             "png_folder", {"pic.jpg", "--png", "out/"}, "--png needs a file name, not \"out/\""},
         Refused{

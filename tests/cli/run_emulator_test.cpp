@@ -102,6 +102,45 @@ TEST_F(RunInEmulator, TheFileOfOutputIsTheOneStarted) {
     EXPECT_EQ(r.out + r.err, "");  // --quiet
 }
 
+// Names reach the terminal escaped: a picture named with an escape sequence cannot retitle the
+// terminal through the "starting" line, nor can the emulator's name. A program file whose name
+// begins with "-" is given to the emulator as "./-x.prg", never as an option.
+TEST_F(RunInEmulator, NamesAreEscapedAndNoFileIsReadAsAnOption) {
+    const fs::path picture = dir_ / "cat\x1b]0;owned\x07.ppm";
+    fs::copy_file(dir_ / "crop.ppm", picture);
+    const fs::path emulator = StandIn("emu\x1b[2J");
+    const ToolInput input{
+        .environment = {std::string(kEmulatorVariable) + "='" + emulator.string() + "'"},
+        .workingDirectory = dir_.path()};
+    const ToolResult temporary = RunConvert({picture.string(), "--run"}, input);
+    ASSERT_EQ(temporary.status, 0) << temporary.err;
+    EXPECT_EQ(temporary.out.find('\x1b'), std::string::npos) << temporary.out;
+    EXPECT_NE(temporary.out.find("starting " + (dir_ / "bin").string() + "/emu\\e[2J "),
+              std::string::npos)
+        << temporary.out;
+    EXPECT_NE(temporary.out.find("/cat\\e]0;owned\\x07.prg\n"), std::string::npos) << temporary.out;
+    EXPECT_EQ(fs::path(Arguments().back()).filename(), "cat\x1b]0;owned\x07.prg");
+
+    const ToolResult dash = RunConvert({picture.string(), "--run", "-o", "-x"}, input);
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(Arguments().back(), "./-x.prg");
+    EXPECT_EQ(ReadFile(dir_ / "received.prg"), ReadFile(dir_ / "-x.prg"));
+    EXPECT_NE(dash.out.find("wrote -x.prg\n"), std::string::npos) << dash.out;
+}
+
+// A temporary folder that cannot be made (TMPDIR names no folder) is a write error, said in one
+// line, before the emulator starts.
+TEST_F(RunInEmulator, NoTemporaryFolderIsAWriteError) {
+    StandIn("x64sc");
+    ToolInput input = WithX64sc();
+    input.environment.push_back("TMPDIR=" + (dir_ / "missing").string());
+    const ToolResult r = RunConvert({Crop(), "--run", "-q"}, input);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "zimbor-convert: cannot create a temporary folder for the program file in " +
+                         (dir_ / "missing").string() + " (TMPDIR): No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir_ / "args.txt"));
+}
+
 // ZIMBOR_EMULATOR wins over x64sc; "{}" stands for the file.
 TEST_F(RunInEmulator, TheConfiguredEmulatorGetsTheFileWhereThePlaceholderStands) {
     StandIn("x64sc");

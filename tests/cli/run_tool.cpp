@@ -39,11 +39,12 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, const ToolI
     std::random_device random;
     capture_ = fs::temp_directory_path() / ("zimbor-cli-capture-" + std::to_string(random()));
     fs::create_directories(capture_);
-    const std::string inPath = (capture_ / "stdin").string();
+    const std::string inPath = input.standardInputFile.empty() ? (capture_ / "stdin").string()
+                                                               : input.standardInputFile.string();
     const std::string outPath = input.standardOutput.empty() ? (capture_ / "stdout").string()
                                                              : input.standardOutput.string();
     const std::string errPath = (capture_ / "stderr").string();
-    WriteFile(inPath, input.standardInput);
+    if (input.standardInputFile.empty()) WriteFile(inPath, input.standardInput);
 
     std::vector<std::string> argvStrings{ZIMBOR_CONVERT};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -70,6 +71,8 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, const ToolI
 
     // Everything is prepared before the fork: the child only makes system calls.
     const bool keepOutput = !input.standardOutput.empty();
+    const bool closedPipe = input.closedPipeOutput;
+    const std::string workingDirectory = input.workingDirectory.string();
     const rlim_t limit = static_cast<rlim_t>(input.fileSizeLimit);
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start " ZIMBOR_CONVERT);
@@ -80,7 +83,15 @@ ConvertProcess::ConvertProcess(const std::vector<std::string>& args, const ToolI
             if (opened != fd) close(opened);
         };
         openAs(0, inPath.c_str(), O_RDONLY);
-        openAs(1, outPath.c_str(), O_WRONLY | O_CREAT | (keepOutput ? 0 : O_TRUNC));
+        if (closedPipe) {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(127);
+            close(ends[0]);
+            close(ends[1]);
+        } else {
+            openAs(1, outPath.c_str(), O_WRONLY | O_CREAT | (keepOutput ? 0 : O_TRUNC));
+        }
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(127);
         openAs(2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
         sigset_t none;

@@ -26,6 +26,12 @@ struct ToolInput {
     std::uint64_t fileSizeLimit = 0;
     // Standard output: a file of the capture folder, or this file (e.g. /dev/full) when set.
     std::filesystem::path standardOutput{};
+    // Standard output a pipe that nobody reads: its reading end is closed.
+    bool closedPipeOutput = false;
+    // Standard input read from this file (e.g. /dev/zero) instead of standardInput.
+    std::filesystem::path standardInputFile{};
+    // The folder the program starts in; empty for the test's own.
+    std::filesystem::path workingDirectory{};
 };
 
 ToolResult RunConvert(const std::vector<std::string>& args);

@@ -205,5 +205,35 @@ TEST(LoadPictureTest, ErrorsNameTheFileAndTheProblem) {
     }
 }
 
+// A file that the header test takes for a picture on a single letter ("B" at byte 0, "J" at
+// byte 6) and that does not decode is said to be no picture first, then why. A file with the
+// format's own signature keeps the decoder's words.
+TEST(LoadPictureTest, FilesThatOnlyLookLikePicturesAreSaidToBeNone) {
+    const ScratchDir dir;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string message;  // after "path: "
+    } cases[] = {
+        {"notes.txt", Text("Bob's notes, written in May\n"),
+         "not a picture this converter reads (it looks like a BMP, but its header is damaged: "},
+        {"letter.txt", Text("hello Jack, how are you\n"),
+         "not a picture this converter reads (it looks like a JPEG, but it does not start as "
+         "one: it starts with 0x68 0x65)"},
+        {"damaged.bmp", Text("BMW manual, chapter one\n"), "the BMP header is damaged: "},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = dir / c.name;
+        fixtures::WriteBytes(path, c.bytes);
+        try {
+            LoadPicture(path, RecognisePictureFile(path));
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const PictureError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(path.string() + ": " + c.message))
+                << error.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zimbor

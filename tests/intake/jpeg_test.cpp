@@ -296,7 +296,9 @@ struct BadJpegCase {
 TEST(JpegTest, BrokenStreamsGiveTheDecodersMessage) {
     const Bytes bitmap_with_j = {'B', 'M', 0, 0, 0, 0, 'J', 'F', 'I', 'F', 0, 0};
     const std::vector<BadJpegCase> cases = {
-        {"pic.jpg", bitmap_with_j, "pic.jpg: not a JPEG file: starts with 0x42 0x4d"},
+        {"pic.jpg", bitmap_with_j,
+         "pic.jpg: not a picture this converter reads (it looks like a JPEG, but it does "
+         "not start as one: it starts with 0x42 0x4d)"},
         {"empty.jpg", {}, "empty.jpg: empty input file"},
         {"soi.jpg", {0xFF, 0xD8}, "soi.jpg: JPEG datastream contains no image"},
         {"eoi.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "eoi.jpg: JPEG datastream contains no image"},
