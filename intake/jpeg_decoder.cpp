@@ -10,6 +10,25 @@
 // libjpeg fills what it could not decode (grey where a block has no data) and we keep the
 // picture, as any viewer would, but each kind of warning is noted and reported in plain words.
 //
+// Arithmetic-coded data that ends early needs more than libjpeg gives. Where the Huffman decoder
+// stops decoding (and warns) when its data runs out or meets a marker, the arithmetic decoder
+// reads zeros from there on, as the standard tells it to, because a coder may leave out the
+// zero bytes at the end of its data: it goes on producing blocks, and what it produces for data
+// that is missing is garbage, not grey, without a warning when the file still ends with a marker.
+// So every arithmetic-coded scan is watched MCU by MCU (libjpeg's entropy decoder is wrapped):
+// its data ends early when the memory source runs dry in it, when a restart interval ends in a
+// marker that is not the next restart marker, or when the decoder, after it met the marker,
+// goes on changing blocks far more than the zero bytes a coder leaves out can hold (a picture
+// that really ends in flat colour decodes from zeros to flat colour, changing nothing) or finds
+// a code that cannot be. A file in
+// which such a scan is found is decoded again, the scan's blocks from the point where its data
+// ended left as they were before it: grey, or less detailed in a progressive file, as the
+// Huffman decoder leaves them.
+//
+// A file whose data ends between two scans decodes without any warning from libjpeg, whatever
+// its coding: a progressive file whose coefficients never reach full precision, or a sequential
+// file with a component that no scan holds, ends early too.
+//
 // A region decode asks libjpeg for the columns near the region only (jpeg_crop_scanline) and
 // skips the rows above it (jpeg_skip_scanlines). Both work in whole iMCUs, and the upsampling
 // and block smoothing at the edge of what is decoded look at neighbouring blocks, so a margin
@@ -19,11 +38,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // clang-format off
 #include <jpeglib.h>  // after <cstdio>: it uses FILE and size_t without including them
 #include <jerror.h>
+#include <jpegint.h>  // the entropy decoder's methods, which the scan watch wraps
 // clang-format on
 
 #include "intake/decoders.hpp"
@@ -89,9 +110,12 @@ void OnEmit(j_common_ptr cinfo, int level) {
     }
 }
 
+void Watch(j_decompress_ptr cinfo);
+
 void OnProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
-    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    Watch(dinfo);
     if (dinfo->input_scan_number > kMaxScans) {
         ErrorManager& errors = ErrorsOf(cinfo);
         std::snprintf(errors.message, sizeof errors.message, "too many scans (more than %d)",
@@ -100,22 +124,225 @@ void OnProgress(j_common_ptr cinfo) {
     }
 }
 
+// --- Watching the scans.
+
+// Blocks that may change after an arithmetic decoder has met the marker at the end of its data,
+// in one scan or restart interval, before the data counts as ending early. What a coder leaves
+// out holds a few dozen changes at most (a few bytes of the code register, and runs of zero
+// bytes that only near-certain decisions make); data cut in the middle of a picture changes
+// nearly every block after the cut.
+constexpr int kChangesAfterTheEnd = 96;
+// Scans found to end early, at most; a file with more is decoded again with these.
+constexpr int kMaxCuts = 64;
+
+// MCUs `first` .. `end` - 1 of the scan `scan` (libjpeg's input_scan_number): their data is
+// missing.
+struct Cut {
+    int scan;
+    JDIMENSION first;
+    JDIMENSION end;
+};
+
+// The scan being decoded, and what was found (plain C: nothing here may need a destructor).
+struct ScanWatch {
+    void (*start_pass)(j_decompress_ptr);
+    boolean (*decode_mcu)(j_decompress_ptr, JBLOCKROW*);
+    int scan;          // input_scan_number
+    JDIMENSION mcu;    // MCUs decoded in it so far
+    JDIMENSION total;  // MCUs in it
+    long hit;          // the MCU during which the decoder met a marker, in this interval; -1
+    int changes;       // blocks changed after that MCU, in this interval
+    bool cut;          // this interval's (or scan's) data was found to end early
+    int last_dc[MAX_COMPS_IN_SCAN];
+    unsigned scanned;  // the components that some scan held, a bit each (16 at most)
+    // Found in this decode, or given for it: the parts of scans whose data is missing.
+    Cut cuts[kMaxCuts];
+    int cut_count;
+    bool applying;  // the cuts are known: their blocks are left as they are
+};
+
+struct Decoder;
+Decoder& DecoderOf(j_decompress_ptr cinfo);
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
+    ScanWatch watch{};
 
     Decoder() {
         cinfo.err = jpeg_std_error(&errors.pub);
         errors.pub.error_exit = OnError;
         errors.pub.emit_message = OnEmit;
         progress.progress_monitor = OnProgress;
+        cinfo.client_data = this;
+        watch.hit = -1;
     }
     // Safe on a structure that jpeg_CreateDecompress never finished: it checks cinfo.mem.
     ~Decoder() { jpeg_destroy_decompress(&cinfo); }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 };
+
+Decoder& DecoderOf(j_decompress_ptr cinfo) {
+    return *static_cast<Decoder*>(cinfo->client_data);
+}
+
+bool IsRestartMarker(int marker) {
+    return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+}
+
+// The end of the restart interval that MCU `mcu` lies in (the scan's end without restarts).
+JDIMENSION IntervalEnd(j_decompress_ptr cinfo, const ScanWatch& w, JDIMENSION mcu) {
+    const unsigned interval = cinfo->restart_interval;
+    if (interval == 0) return w.total;
+    return std::min<JDIMENSION>(w.total, (mcu / interval + 1) * interval);
+}
+
+void AddCut(Decoder& d, JDIMENSION first, JDIMENSION end) {
+    ScanWatch& w = d.watch;
+    w.cut = true;
+    if (w.cut_count < kMaxCuts) w.cuts[w.cut_count++] = Cut{w.scan, first, end};
+}
+
+bool InCut(const ScanWatch& w) {
+    for (int i = 0; i < w.cut_count; ++i) {
+        const Cut& c = w.cuts[i];
+        if (c.scan == w.scan && w.mcu >= c.first && w.mcu < c.end) return true;
+    }
+    return false;
+}
+
+// Whether a block changed in this MCU: a DC value other than the one before it (where the DC
+// is coded as a difference), any other coefficient other than before the MCU was decoded.
+bool Changed(j_decompress_ptr cinfo, ScanWatch& w, const JCOEF* before, const JCOEF* after,
+             int component) {
+    bool changed = false;
+    for (int k = 1; k < DCTSIZE2; ++k) changed = changed || after[k] != before[k];
+    if (cinfo->Ss == 0 && cinfo->Ah == 0) {
+        changed = changed || after[0] != w.last_dc[component];
+        w.last_dc[component] = after[0];
+    } else {
+        changed = changed || after[0] != before[0];
+    }
+    return changed;
+}
+
+// libjpeg's decode_mcu for an arithmetic-coded scan, watched: see the top of the file.
+boolean WatchedDecode(j_decompress_ptr cinfo, JBLOCKROW* MCU_data) {
+    Decoder& d = DecoderOf(cinfo);
+    ScanWatch& w = d.watch;
+    const unsigned interval = cinfo->restart_interval;
+    if (interval != 0 && w.mcu > 0 && w.mcu % interval == 0) {
+        // A restart: the decoder starts afresh, and DC differences from 0.
+        w.hit = -1;
+        w.changes = 0;
+        w.cut = false;
+        std::memset(w.last_dc, 0, sizeof w.last_dc);
+    }
+    // Blocks decoded for nothing: skipped rows, and in a known cut all of them, so that the
+    // decoder keeps its place while the picture's blocks stay as they were.
+    JBLOCK scratch[D_MAX_BLOCKS_IN_MCU];
+    JBLOCKROW scratch_rows[D_MAX_BLOCKS_IN_MCU];
+    JBLOCKROW* blocks = MCU_data;
+    if (blocks == nullptr || (w.applying && InCut(w))) {
+        std::memset(scratch, 0, sizeof scratch);
+        for (int b = 0; b < D_MAX_BLOCKS_IN_MCU; ++b) scratch_rows[b] = &scratch[b];
+        blocks = scratch_rows;
+    }
+    const int count = std::min(cinfo->blocks_in_MCU, D_MAX_BLOCKS_IN_MCU);
+    const bool watching = !w.applying && !w.cut;
+    JBLOCK before[D_MAX_BLOCKS_IN_MCU];
+    if (watching) {
+        for (int b = 0; b < count; ++b) std::memcpy(before[b], blocks[b][0], sizeof(JBLOCK));
+    }
+    const int ran_dry = d.errors.ends_early;
+    const int damaged = d.errors.damaged;
+
+    const boolean done = w.decode_mcu(cinfo, blocks);
+
+    if (watching) {
+        const bool after_the_marker = w.hit >= 0;
+        for (int b = 0; b < count; ++b) {
+            if (Changed(cinfo, w, before[b], blocks[b][0], cinfo->MCU_membership[b]) &&
+                after_the_marker) {
+                ++w.changes;
+            }
+        }
+        if (!after_the_marker && cinfo->unread_marker != 0) {
+            w.hit = static_cast<long>(w.mcu);
+            // A restart interval that is not the scan's last ends in the next restart marker;
+            // any other marker means that the rest of the scan is missing.
+            if (IntervalEnd(cinfo, w, w.mcu) < w.total && !IsRestartMarker(cinfo->unread_marker)) {
+                AddCut(d, w.mcu, w.total);
+            }
+        }
+        // Zeros where data should be may also make a code that cannot be: the decoder stops
+        // decoding the interval and warns of damage.
+        if (!w.cut && w.hit >= 0 &&
+            (w.changes > kChangesAfterTheEnd || d.errors.damaged > damaged)) {
+            AddCut(d, static_cast<JDIMENSION>(w.hit), IntervalEnd(cinfo, w, w.mcu));
+        }
+        // The memory source ran dry: nothing of the scan follows.
+        if (!w.cut && d.errors.ends_early > ran_dry) AddCut(d, w.mcu, w.total);
+    }
+    ++w.mcu;
+    return done;
+}
+
+// A new scan begins: its components are noted, and an arithmetic-coded one is watched.
+void BeginScan(j_decompress_ptr cinfo) {
+    ScanWatch& w = DecoderOf(cinfo).watch;
+    w.scan = cinfo->input_scan_number;
+    w.mcu = 0;
+    w.total = cinfo->MCUs_per_row * cinfo->MCU_rows_in_scan;
+    w.hit = -1;
+    w.changes = 0;
+    w.cut = false;
+    std::memset(w.last_dc, 0, sizeof w.last_dc);
+    for (int c = 0; c < cinfo->comps_in_scan; ++c) {
+        const int index = cinfo->cur_comp_info[c]->component_index;
+        if (index >= 0 && index < 16) w.scanned |= 1u << index;
+    }
+    if (cinfo->arith_code && cinfo->entropy->decode_mcu != WatchedDecode) {
+        w.decode_mcu = cinfo->entropy->decode_mcu;
+        cinfo->entropy->decode_mcu = WatchedDecode;
+    }
+}
+
+void WatchedStartPass(j_decompress_ptr cinfo) {
+    DecoderOf(cinfo).watch.start_pass(cinfo);
+    BeginScan(cinfo);
+}
+
+// Puts the watch in place once libjpeg has made its entropy decoder and started the first scan,
+// before any of its data is decoded: from the progress monitor, which a file of several scans
+// calls before it reads them all in jpeg_start_decompress, and after jpeg_start_decompress.
+void Watch(j_decompress_ptr cinfo) {
+    if (cinfo->entropy == nullptr || cinfo->entropy->start_pass == WatchedStartPass) return;
+    DecoderOf(cinfo).watch.start_pass = cinfo->entropy->start_pass;
+    cinfo->entropy->start_pass = WatchedStartPass;
+    BeginScan(cinfo);
+}
+
+// The data ended between two scans: a progressive file whose coefficients never reached full
+// precision (libjpeg's coef_bits, the precision each has reached, -1 for none), or a component
+// that no scan held.
+bool ScansMissing(const Decoder& d) {
+    const j_decompress_ptr cinfo = const_cast<j_decompress_ptr>(&d.cinfo);
+    if (cinfo->progressive_mode && cinfo->coef_bits != nullptr) {
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (cinfo->coef_bits[c][k] != 0) return true;
+            }
+        }
+        return false;
+    }
+    for (int c = 0; c < cinfo->num_components && c < 16; ++c) {
+        if ((d.watch.scanned & (1u << cinfo->comp_info[c].component_index)) == 0) return true;
+    }
+    return false;
+}
 
 // Where the kept pixels go: rows first_row .. first_row + part.height - 1 of libjpeg's output,
 // columns `column` .. column + part.width - 1 of each output row.
@@ -141,6 +368,7 @@ bool ReadHeader(Decoder& d, const std::uint8_t* data, std::size_t size) {
 bool StartDecompress(Decoder& d) {
     if (setjmp(d.errors.jump) != 0) return false;
     jpeg_start_decompress(&d.cinfo);
+    Watch(&d.cinfo);
     return true;
 }
 
@@ -216,7 +444,7 @@ PictureError LibraryError(const Decoder& d, const std::string& name) {
 std::vector<std::string> Warnings(const Decoder& d) {
     std::vector<std::string> warnings;
     const ErrorManager& e = d.errors;
-    if (e.ends_early > 0) {
+    if (e.ends_early > 0 || d.watch.cut_count > 0 || ScansMissing(d)) {
         // A progressive file is refined scan by scan: what is missing is detail, or the whole
         // of a late-coming colour.
         warnings.emplace_back(d.cinfo.progressive_mode
@@ -234,9 +462,18 @@ std::vector<std::string> Warnings(const Decoder& d) {
 
 }  // namespace
 
-PicturePart DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name,
-                       const DecodeRequest& request) {
+namespace {
+
+// One decode. With `watch.applying` its cuts are applied; afterwards `watch` holds what this
+// decode found.
+PicturePart DecodeOnce(std::span<const std::uint8_t> bytes, const std::string& name,
+                       const DecodeRequest& request, ScanWatch& watch) {
     Decoder d;
+    if (watch.applying) {
+        d.watch.applying = true;
+        d.watch.cut_count = watch.cut_count;
+        std::copy(watch.cuts, watch.cuts + watch.cut_count, d.watch.cuts);
+    }
     if (!ReadHeader(d, bytes.data(), bytes.size())) {
         // Beyond libjpeg's own limit (65500 on a side) the header is refused inside
         // jpeg_read_header; report it like any other picture that is too large.
@@ -318,7 +555,21 @@ PicturePart DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& n
     // No jpeg_finish_decompress: every row is in, and an error in what follows the last
     // scan must not cost the picture. The destructor releases the decoder.
     part.picture.warnings = Warnings(d);
+    watch = d.watch;
     return part;
+}
+
+}  // namespace
+
+PicturePart DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name,
+                       const DecodeRequest& request) {
+    ScanWatch watch{};
+    PicturePart part = DecodeOnce(bytes, name, request, watch);
+    if (watch.cut_count == 0) return part;
+    // Arithmetic-coded data that ends early: again, with what the decoder made of the missing
+    // data left out.
+    watch.applying = true;
+    return DecodeOnce(bytes, name, request, watch);
 }
 
 }  // namespace zimbor::intake

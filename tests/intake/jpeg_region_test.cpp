@@ -164,5 +164,108 @@ TEST(JpegWarnings, MissingPartIsGrey) {
     for (int x = 0; x < kW; ++x) EXPECT_EQ(cut.At(x, kH - 1), 0x808080u) << x;
 }
 
+// --- Data that ends early, in every coding libjpeg decodes. (libjpeg-turbo 2.1 has no lossless
+// JPEG; such a file is refused as an unsupported process.)
+
+// The file recoded by jpegtran with the options.
+Bytes Jpegtran(const ScratchDir& dir, const Bytes& jpeg, const std::string& options) {
+    const auto in = dir / "recode-in.jpg";
+    const auto out = dir / "recoded.jpg";
+    fixtures::WriteBytes(in, jpeg);
+    if (testsupport::Run(testsupport::kJpegtran + " " + options + " -outfile " + Quoted(out) + " " +
+                         Quoted(in)) != 0) {
+        throw std::runtime_error("jpegtran " + options + " failed");
+    }
+    return fixtures::ReadBytes(out);
+}
+
+// The file cut after `length` bytes, with an end-of-image marker after the cut or without.
+Bytes CutAt(const Bytes& jpeg, std::size_t length, bool endMarker) {
+    Bytes cut = Cut(jpeg, length);
+    if (endMarker) cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
+}
+
+// A file whose data ends early says so, wherever it ends and whether or not an end-of-image
+// marker follows the cut, in every coding: Huffman and arithmetic, sequential and progressive,
+// with restart markers, as cjpeg writes them and as jpegtran recodes them. The arithmetic
+// decoder reads zeros past the end of its data; what it would make of them is not shown: the
+// missing part of a sequential file is grey, as in a Huffman-coded one. (A Huffman-coded file
+// whose data meets a marker early says it is damaged: libjpeg cannot tell a cut from a
+// corruption there.)
+TEST(JpegWarnings, EveryCodingReportsDataThatEndsEarly) {
+    ZIMBOR_REQUIRE_JPEG_TOOLS();
+    ZIMBOR_REQUIRE_TOOL(testsupport::kJpegtran, "jpegtran", "libjpeg-turbo-progs");
+    const ScratchDir dir;
+    const Bytes baseline = Cjpeg(dir, "");
+    const struct {
+        const char* name;
+        Bytes jpeg;
+        bool arithmetic;
+        bool progressive;
+    } codings[] = {
+        {"baseline", baseline, false, false},
+        {"progressive", Cjpeg(dir, "-progressive"), false, true},
+        {"arithmetic", Cjpeg(dir, "-arithmetic"), true, false},
+        {"arithmetic, progressive", Cjpeg(dir, "-arithmetic -progressive"), true, true},
+        {"arithmetic, restart every row", Cjpeg(dir, "-arithmetic -restart 1"), true, false},
+        {"arithmetic, 4:4:4 grey", Cjpeg(dir, "-arithmetic -grayscale"), true, false},
+        {"recoded arithmetic", Jpegtran(dir, baseline, "-arithmetic"), true, false},
+        {"recoded arithmetic, progressive", Jpegtran(dir, baseline, "-arithmetic -progressive"),
+         true, true},
+    };
+    for (const auto& coding : codings) {
+        SCOPED_TRACE(coding.name);
+        // The whole file is sound.
+        EXPECT_TRUE(DecodePicture(coding.jpeg, PictureFormat::Jpeg, "x.jpg").warnings.empty());
+        const std::size_t start = ScanStart(coding.jpeg);
+        for (const std::size_t percent : {10u, 45u, 80u}) {
+            for (const bool endMarker : {false, true}) {
+                SCOPED_TRACE(std::to_string(percent) + "% of the data" +
+                             (endMarker ? ", then the end marker" : ""));
+                const Bytes cut = CutAt(
+                    coding.jpeg, start + (coding.jpeg.size() - start) * percent / 100, endMarker);
+                const SourcePicture full = DecodePicture(cut, PictureFormat::Jpeg, "x.jpg");
+                ASSERT_EQ(full.warnings.size(), 1u);
+                if (coding.arithmetic || !endMarker) {
+                    EXPECT_EQ(full.warnings[0], coding.progressive
+                                                    ? "the picture data ends early; the missing "
+                                                      "detail is blurred or grey"
+                                                    : kEndsEarly);
+                }
+                const PicturePart top =
+                    DecodePictureRegion(cut, PictureFormat::Jpeg, "x.jpg", {0, 0, 16, 16});
+                EXPECT_EQ(top.picture.warnings, full.warnings);
+                if (!coding.progressive) {
+                    for (int x = 0; x < kW; x += 7) {
+                        ASSERT_EQ(full.At(x, kH - 1), 0x808080u) << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A picture whose lower part is one flat colour: an arithmetic coder leaves out the zero bytes
+// that its end codes to, and the decoder meets the end marker long before the last block. That
+// is no damage.
+TEST(JpegWarnings, AFlatEndIsNoEarlyEnd) {
+    ZIMBOR_REQUIRE_JPEG_TOOLS();
+    const ScratchDir dir;
+    Bytes ppm = TestPicturePpm();
+    const std::size_t pixels = ppm.size() - static_cast<std::size_t>(kW) * kH * 3;
+    std::fill(ppm.begin() + static_cast<std::ptrdiff_t>(pixels + ppm.size()) / 2, ppm.end(),
+              std::uint8_t{255});
+    fixtures::WriteBytes(dir / "picture.ppm", ppm);
+    for (const char* options : {"-arithmetic", "-arithmetic -progressive", "-arithmetic -restart 4",
+                                "-arithmetic -sample 1x1 -quality 95"}) {
+        const Bytes jpeg = Cjpeg(dir, options);
+        EXPECT_TRUE(DecodePicture(jpeg, PictureFormat::Jpeg, "x.jpg").warnings.empty()) << options;
+        EXPECT_TRUE(DecodePictureRegion(jpeg, PictureFormat::Jpeg, "x.jpg", {0, 0, 16, 16})
+                        .picture.warnings.empty())
+            << options;
+    }
+}
+
 }  // namespace
 }  // namespace zimbor

@@ -22,6 +22,7 @@ inline const std::filesystem::path kDataDir = ZIMBOR_TEST_DATA_DIR;
 inline const std::filesystem::path kExamplesDir = ZIMBOR_EXAMPLES_DIR;
 inline const std::string kCjpeg = ZIMBOR_CJPEG;
 inline const std::string kDjpeg = ZIMBOR_DJPEG;
+inline const std::string kJpegtran = ZIMBOR_JPEGTRAN;
 
 // A fresh folder per test, removed afterwards.
 class ScratchDir {
