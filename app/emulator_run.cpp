@@ -1,17 +1,26 @@
 #include "app/emulator_run.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "c64/emulator.hpp"
 #include "c64/files.hpp"
+#include "intake/text.hpp"
+#include "io/argument_path.hpp"
 #include "io/atomic_save.hpp"
 
 namespace zimbor {
@@ -30,6 +39,57 @@ QString FromLocal(const std::string& text) {
 
 std::filesystem::path ToPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+// Text from outside (a file or program name, what an emulator said) as the window shows it:
+// control characters escaped, line by line.
+QString Shown(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = QString::fromStdString(EscapeControlCharacters(line.toStdString()));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// SIGINT, SIGTERM and SIGHUP end the window as closing it does, once a temporary folder exists:
+// the handler only writes the signal's number into a pipe, and the event loop, reading it, ends
+// (with every loop inside it, a dialog's too), so that the window and its TEmulatorRun are
+// destroyed as on any other exit and the folder goes with them. A signal the program ignores (under
+// nohup, say) stays ignored; the handler replaces any other, the atomic save's among them: the
+// window saves on its own thread, between two events, so a save is complete or not begun when the
+// loop ends.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndingSignal(int signalNumber) {
+    const int saved = errno;
+    const char number = static_cast<char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+void QuitOnEndingSignals() {
+    if (g_signalPipe[0] >= 0 || QCoreApplication::instance() == nullptr) return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // Lives as long as the application object.
+    auto* notifier =
+        new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char numbers[16];
+        while (::read(g_signalPipe[0], numbers, sizeof numbers) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 &&
+            ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_IGN)) {
+            ::sigaction(signalNumber, &action, nullptr);
+        }
+    }
 }
 
 // The reason in a start failure's message without the name of the system call ("execvp:
@@ -63,6 +123,7 @@ QString TEmulatorRun::Folder() const {
 TEmulatorRun::Started TEmulatorRun::Start(std::span<const std::uint8_t> programFile,
                                           const QString& name) {
     if (!folder_) {
+        QuitOnEndingSignals();
         auto folder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zimbor-XXXXXX"));
         if (!folder->isValid()) {
@@ -82,7 +143,7 @@ TEmulatorRun::Started TEmulatorRun::Start(std::span<const std::uint8_t> programF
 
     // The command first: without an emulator nothing is written.
     const std::vector<std::string> words =
-        EmulatorCommand(file, EmulatorEnvironment::FromProcess());
+        EmulatorCommand(AsArgument(file), EmulatorEnvironment::FromProcess());
     if (!QDir().mkpath(runFolder)) {
         throw SaveError("cannot make the folder " + QFile::encodeName(runFolder).toStdString());
     }
@@ -119,13 +180,14 @@ TEmulatorRun::Started TEmulatorRun::Start(std::span<const std::uint8_t> programF
                 keep();
                 process->deleteLater();
                 if (status == QProcess::NormalExit && code == 0) return;
-                QString message = status == QProcess::CrashExit
-                                      ? QStringLiteral("the emulator %1 crashed").arg(program)
-                                      : QStringLiteral("the emulator %1 ended with exit status %2")
-                                            .arg(program)
-                                            .arg(code);
+                QString message =
+                    status == QProcess::CrashExit
+                        ? QStringLiteral("the emulator %1 crashed").arg(Shown(program))
+                        : QStringLiteral("the emulator %1 ended with exit status %2")
+                              .arg(Shown(program))
+                              .arg(code);
                 const QString said = QString::fromLocal8Bit(*errors).trimmed();
-                if (!said.isEmpty()) message += QStringLiteral(":\n") + said;
+                if (!said.isEmpty()) message += QStringLiteral(":\n") + Shown(said);
                 emit Failed(message);
             });
     return {file, program};

@@ -2,7 +2,9 @@
 // window. The file goes into a temporary folder that belongs to the window and is removed with
 // it; the emulator is the one the environment names (ZIMBOR_EMULATOR, else VICE's x64sc on the
 // PATH). The window waits only until the emulator has started, never for it to end; an emulator
-// that ends with an error later is reported then.
+// that ends with an error later is reported then. Once the folder exists, SIGINT, SIGTERM and
+// SIGHUP end the application's event loop instead of the program, so that the folder is removed
+// as on any other exit.
 #pragma once
 
 #include <QObject>

@@ -257,8 +257,10 @@ QString TForm1::StatusText() const {
 }
 
 void TForm1::SetStatusText(const QString& text) {
-    statusPanel->setText(text);
-    emit StatusChanged(text);
+    // Names from outside may hold control characters: shown escaped, as the command line does.
+    const QString shown = QString::fromStdString(EscapeControlCharacters(text.toStdString()));
+    statusPanel->setText(shown);
+    emit StatusChanged(shown);
 }
 
 void TForm1::SetZoom(int zoom) {

@@ -15,6 +15,7 @@
 #include "colour/palette.hpp"
 #include "fli/process.hpp"
 #include "intake/orientation.hpp"
+#include "intake/text.hpp"
 
 namespace zimbor {
 
@@ -49,7 +50,8 @@ void TForm1::Guarded(Body&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        dialogs_->ShowError(this, QString::fromLocal8Bit(e.what()));
+        // One line, names with control characters escaped (a message of ours has none else).
+        dialogs_->ShowError(this, QString::fromLocal8Bit(EscapeControlCharacters(e.what())));
     } catch (...) {
         dialogs_->ShowError(this, QString());
     }
