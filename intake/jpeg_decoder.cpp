@@ -12,18 +12,22 @@
 //
 // Arithmetic-coded data that ends early needs more than libjpeg gives. Where the Huffman decoder
 // stops decoding (and warns) when its data runs out or meets a marker, the arithmetic decoder
-// reads zeros from there on, as the standard tells it to, because a coder may leave out the
-// zero bytes at the end of its data: it goes on producing blocks, and what it produces for data
-// that is missing is garbage, not grey, without a warning when the file still ends with a marker.
-// So every arithmetic-coded scan is watched MCU by MCU (libjpeg's entropy decoder is wrapped):
-// its data ends early when the memory source runs dry in it, when a restart interval ends in a
-// marker that is not the next restart marker, or when the decoder, after it met the marker,
-// goes on changing blocks far more than the zero bytes a coder leaves out can hold (a picture
-// that really ends in flat colour decodes from zeros to flat colour, changing nothing) or finds
-// a code that cannot be. A file in
-// which such a scan is found is decoded again, the scan's blocks from the point where its data
-// ended left as they were before it: grey, or less detailed in a progressive file, as the
-// Huffman decoder leaves them.
+// reads zeros from there on, as the standard tells it to, because a coder leaves out the zero
+// bytes at the end of its data: it goes on producing blocks, and what it produces for data that
+// is missing is garbage, not grey, without a warning when the file still ends with a marker.
+// So every arithmetic-coded scan is watched MCU by MCU (libjpeg's entropy decoder is wrapped).
+// After the decoder meets a marker, the zeros come from a source of ours, which counts them: a
+// coder leaves out a few zero bytes, a dozen for a large area of flat colour, where the decoder
+// needs many hundreds when the rest of a picture is missing. The data of a scan (or of one of
+// its restart intervals) ends early when the memory source runs dry in it, when a restart
+// interval that is not the last ends in a marker other than a restart marker, when the decoder
+// meets a code that cannot be after the marker, or when it needs more zeros than a coder leaves
+// out: more than kLeftOutZeroBytes, and more a block than the sign bits of a perfectly regular
+// picture take (every sign costs a bit of fixed probability, predictable or not). A DC
+// refinement scan is not judged: each block costs one such bit, and a refinement that is
+// missing reads as zeros anyway. A file in which such a scan is found is decoded again, the
+// scan's blocks from the point where its data ended left as they were before it: grey, or less
+// detailed in a progressive file, as the Huffman decoder leaves them.
 //
 // A file whose data ends between two scans decodes without any warning from libjpeg, whatever
 // its coding: a progressive file whose coefficients never reach full precision, or a sequential
@@ -126,12 +130,13 @@ void OnProgress(j_common_ptr cinfo) {
 
 // --- Watching the scans.
 
-// Blocks that may change after an arithmetic decoder has met the marker at the end of its data,
-// in one scan or restart interval, before the data counts as ending early. What a coder leaves
-// out holds a few dozen changes at most (a few bytes of the code register, and runs of zero
-// bytes that only near-certain decisions make); data cut in the middle of a picture changes
-// nearly every block after the cut.
-constexpr int kChangesAfterTheEnd = 96;
+// Zero bytes that a coder may leave out at the end of a scan's data.
+constexpr long kLeftOutZeroBytes = 16;
+// The zeros a block may need after the marker before the data counts as cut: in a sequential or
+// DC scan a quarter of a bit (a large area of flat colour takes far less), in an AC scan eight
+// bits (a picture whose blocks are all alike still takes a sign bit for each coefficient).
+constexpr long kBlocksPerBit = 4;
+constexpr long kBitsPerAcBlock = 8;
 // Scans found to end early, at most; a file with more is decoded again with these.
 constexpr int kMaxCuts = 64;
 
@@ -151,15 +156,23 @@ struct ScanWatch {
     JDIMENSION mcu;    // MCUs decoded in it so far
     JDIMENSION total;  // MCUs in it
     long hit;          // the MCU during which the decoder met a marker, in this interval; -1
-    int changes;       // blocks changed after that MCU, in this interval
-    bool cut;          // this interval's (or scan's) data was found to end early
-    int last_dc[MAX_COMPS_IN_SCAN];
+    // While the zeros after the marker come from kZeros: the marker and the memory source's
+    // place after it, given back at the end of the interval, and the zeros given so far.
+    bool feeding;
+    int marker;
+    const JOCTET* next;
+    std::size_t left;
+    boolean (*fill)(j_decompress_ptr);
+    long refills;
+    long blocks;       // in the MCUs after the one that met the marker
     unsigned scanned;  // the components that some scan held, a bit each (16 at most)
     // Found in this decode, or given for it: the parts of scans whose data is missing.
     Cut cuts[kMaxCuts];
     int cut_count;
     bool applying;  // the cuts are known: their blocks are left as they are
 };
+
+const JOCTET kZeros[1024] = {};
 
 struct Decoder;
 Decoder& DecoderOf(j_decompress_ptr cinfo);
@@ -201,7 +214,10 @@ JDIMENSION IntervalEnd(j_decompress_ptr cinfo, const ScanWatch& w, JDIMENSION mc
 
 void AddCut(Decoder& d, JDIMENSION first, JDIMENSION end) {
     ScanWatch& w = d.watch;
-    w.cut = true;
+    for (int i = 0; i < w.cut_count; ++i) {
+        const Cut& c = w.cuts[i];
+        if (c.scan == w.scan && c.first <= first && c.end >= end) return;  // known already
+    }
     if (w.cut_count < kMaxCuts) w.cuts[w.cut_count++] = Cut{w.scan, first, end};
 }
 
@@ -213,19 +229,42 @@ bool InCut(const ScanWatch& w) {
     return false;
 }
 
-// Whether a block changed in this MCU: a DC value other than the one before it (where the DC
-// is coded as a difference), any other coefficient other than before the MCU was decoded.
-bool Changed(j_decompress_ptr cinfo, ScanWatch& w, const JCOEF* before, const JCOEF* after,
-             int component) {
-    bool changed = false;
-    for (int k = 1; k < DCTSIZE2; ++k) changed = changed || after[k] != before[k];
-    if (cinfo->Ss == 0 && cinfo->Ah == 0) {
-        changed = changed || after[0] != w.last_dc[component];
-        w.last_dc[component] = after[0];
-    } else {
-        changed = changed || after[0] != before[0];
-    }
-    return changed;
+boolean FillZeros(j_decompress_ptr cinfo) {
+    ++DecoderOf(cinfo).watch.refills;
+    cinfo->src->next_input_byte = kZeros;
+    cinfo->src->bytes_in_buffer = sizeof kZeros;
+    return TRUE;
+}
+
+// From the MCU after the one that met the marker, the decoder reads its zeros from kZeros.
+void FeedZeros(j_decompress_ptr cinfo, ScanWatch& w) {
+    w.feeding = true;
+    w.marker = cinfo->unread_marker;
+    w.next = cinfo->src->next_input_byte;
+    w.left = cinfo->src->bytes_in_buffer;
+    w.fill = cinfo->src->fill_input_buffer;
+    w.refills = 0;
+    w.blocks = 0;
+    cinfo->unread_marker = 0;
+    cinfo->src->next_input_byte = kZeros;
+    cinfo->src->bytes_in_buffer = sizeof kZeros;
+    cinfo->src->fill_input_buffer = FillZeros;
+}
+
+// At the end of the interval: the marker and the memory source as they were; whether the
+// decoder needed more zeros than a coder leaves out.
+bool StopFeeding(j_decompress_ptr cinfo, ScanWatch& w) {
+    const long zeros = (w.refills + 1) * static_cast<long>(sizeof kZeros) -
+                       static_cast<long>(cinfo->src->bytes_in_buffer);
+    cinfo->unread_marker = w.marker;
+    cinfo->src->next_input_byte = w.next;
+    cinfo->src->bytes_in_buffer = w.left;
+    cinfo->src->fill_input_buffer = w.fill;
+    w.feeding = false;
+    if (zeros <= kLeftOutZeroBytes) return false;
+    // (A DC refinement scan is never fed.)
+    if (!cinfo->progressive_mode || cinfo->Ss == 0) return zeros * 8 * kBlocksPerBit > w.blocks;
+    return zeros * 8 > w.blocks * kBitsPerAcBlock;
 }
 
 // libjpeg's decode_mcu for an arithmetic-coded scan, watched: see the top of the file.
@@ -233,13 +272,7 @@ boolean WatchedDecode(j_decompress_ptr cinfo, JBLOCKROW* MCU_data) {
     Decoder& d = DecoderOf(cinfo);
     ScanWatch& w = d.watch;
     const unsigned interval = cinfo->restart_interval;
-    if (interval != 0 && w.mcu > 0 && w.mcu % interval == 0) {
-        // A restart: the decoder starts afresh, and DC differences from 0.
-        w.hit = -1;
-        w.changes = 0;
-        w.cut = false;
-        std::memset(w.last_dc, 0, sizeof w.last_dc);
-    }
+    if (interval != 0 && w.mcu % interval == 0) w.hit = -1;  // a restart: the decoder starts afresh
     // Blocks decoded for nothing: skipped rows, and in a known cut all of them, so that the
     // decoder keeps its place while the picture's blocks stay as they were.
     JBLOCK scratch[D_MAX_BLOCKS_IN_MCU];
@@ -250,41 +283,35 @@ boolean WatchedDecode(j_decompress_ptr cinfo, JBLOCKROW* MCU_data) {
         for (int b = 0; b < D_MAX_BLOCKS_IN_MCU; ++b) scratch_rows[b] = &scratch[b];
         blocks = scratch_rows;
     }
-    const int count = std::min(cinfo->blocks_in_MCU, D_MAX_BLOCKS_IN_MCU);
-    const bool watching = !w.applying && !w.cut;
-    JBLOCK before[D_MAX_BLOCKS_IN_MCU];
-    if (watching) {
-        for (int b = 0; b < count; ++b) std::memcpy(before[b], blocks[b][0], sizeof(JBLOCK));
-    }
     const int ran_dry = d.errors.ends_early;
     const int damaged = d.errors.damaged;
 
     const boolean done = w.decode_mcu(cinfo, blocks);
 
-    if (watching) {
-        const bool after_the_marker = w.hit >= 0;
-        for (int b = 0; b < count; ++b) {
-            if (Changed(cinfo, w, before[b], blocks[b][0], cinfo->MCU_membership[b]) &&
-                after_the_marker) {
-                ++w.changes;
-            }
-        }
-        if (!after_the_marker && cinfo->unread_marker != 0) {
+    const bool last = w.mcu + 1 == w.total || (interval != 0 && (w.mcu + 1) % interval == 0);
+    if (!w.applying) {
+        if (w.feeding) w.blocks += cinfo->blocks_in_MCU;
+        if (w.hit < 0 && cinfo->unread_marker != 0) {
             w.hit = static_cast<long>(w.mcu);
             // A restart interval that is not the scan's last ends in the next restart marker;
             // any other marker means that the rest of the scan is missing.
-            if (IntervalEnd(cinfo, w, w.mcu) < w.total && !IsRestartMarker(cinfo->unread_marker)) {
+            if (interval != 0 && IntervalEnd(cinfo, w, w.mcu) < w.total &&
+                !IsRestartMarker(cinfo->unread_marker)) {
                 AddCut(d, w.mcu, w.total);
             }
+            const bool dc_refinement = cinfo->progressive_mode && cinfo->Ss == 0 && cinfo->Ah != 0;
+            if (!last && !dc_refinement) FeedZeros(cinfo, w);
         }
         // Zeros where data should be may also make a code that cannot be: the decoder stops
         // decoding the interval and warns of damage.
-        if (!w.cut && w.hit >= 0 &&
-            (w.changes > kChangesAfterTheEnd || d.errors.damaged > damaged)) {
+        if (w.hit >= 0 && d.errors.damaged > damaged) {
             AddCut(d, static_cast<JDIMENSION>(w.hit), IntervalEnd(cinfo, w, w.mcu));
         }
         // The memory source ran dry: nothing of the scan follows.
-        if (!w.cut && d.errors.ends_early > ran_dry) AddCut(d, w.mcu, w.total);
+        if (d.errors.ends_early > ran_dry) AddCut(d, w.mcu, w.total);
+        if (last && w.feeding && StopFeeding(cinfo, w)) {
+            AddCut(d, static_cast<JDIMENSION>(w.hit), w.mcu + 1);
+        }
     }
     ++w.mcu;
     return done;
@@ -297,9 +324,6 @@ void BeginScan(j_decompress_ptr cinfo) {
     w.mcu = 0;
     w.total = cinfo->MCUs_per_row * cinfo->MCU_rows_in_scan;
     w.hit = -1;
-    w.changes = 0;
-    w.cut = false;
-    std::memset(w.last_dc, 0, sizeof w.last_dc);
     for (int c = 0; c < cinfo->comps_in_scan; ++c) {
         const int index = cinfo->cur_comp_info[c]->component_index;
         if (index >= 0 && index < 16) w.scanned |= 1u << index;

@@ -246,24 +246,36 @@ TEST(JpegWarnings, EveryCodingReportsDataThatEndsEarly) {
     }
 }
 
-// A picture whose lower part is one flat colour: an arithmetic coder leaves out the zero bytes
-// that its end codes to, and the decoder meets the end marker long before the last block. That
-// is no damage.
-TEST(JpegWarnings, AFlatEndIsNoEarlyEnd) {
+// Pictures whose data the arithmetic coder ends long before the last block, as it leaves out
+// the zero bytes at the end: a lower half of flat colour, and a ramp whose blocks are all alike
+// (exactly predictable, yet each sign a bit). That is no damage, and the picture is the one
+// djpeg decodes.
+TEST(JpegWarnings, DataThatACoderLeftOutIsNoEarlyEnd) {
     ZIMBOR_REQUIRE_JPEG_TOOLS();
     const ScratchDir dir;
-    Bytes ppm = TestPicturePpm();
-    const std::size_t pixels = ppm.size() - static_cast<std::size_t>(kW) * kH * 3;
-    std::fill(ppm.begin() + static_cast<std::ptrdiff_t>(pixels + ppm.size()) / 2, ppm.end(),
+    Bytes flat = TestPicturePpm();
+    const std::size_t header = flat.size() - static_cast<std::size_t>(kW) * kH * 3;
+    std::fill(flat.begin() + static_cast<std::ptrdiff_t>(header + flat.size()) / 2, flat.end(),
               std::uint8_t{255});
-    fixtures::WriteBytes(dir / "picture.ppm", ppm);
-    for (const char* options : {"-arithmetic", "-arithmetic -progressive", "-arithmetic -restart 4",
-                                "-arithmetic -sample 1x1 -quality 95"}) {
-        const Bytes jpeg = Cjpeg(dir, options);
-        EXPECT_TRUE(DecodePicture(jpeg, PictureFormat::Jpeg, "x.jpg").warnings.empty()) << options;
-        EXPECT_TRUE(DecodePictureRegion(jpeg, PictureFormat::Jpeg, "x.jpg", {0, 0, 16, 16})
-                        .picture.warnings.empty())
-            << options;
+    // One grey level more every pixel across, the same on every row.
+    const std::string ramp_header = "P6\n256 64\n255\n";
+    Bytes ramp(ramp_header.begin(), ramp_header.end());
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 256; ++x) ramp.insert(ramp.end(), 3, static_cast<std::uint8_t>(x));
+    }
+    for (const Bytes& ppm : {flat, ramp}) {
+        fixtures::WriteBytes(dir / "picture.ppm", ppm);
+        for (const char* options :
+             {"-arithmetic", "-arithmetic -progressive", "-arithmetic -restart 4",
+              "-arithmetic -sample 1x1 -quality 100", "-arithmetic -progressive -quality 100"}) {
+            SCOPED_TRACE(options);
+            const Bytes jpeg = Cjpeg(dir, options);
+            const SourcePicture full = DecodePicture(jpeg, PictureFormat::Jpeg, "x.jpg");
+            EXPECT_TRUE(full.warnings.empty());
+            EXPECT_TRUE(testsupport::SamePixels(full, testsupport::Djpeg(dir / "picture.jpg")));
+            EXPECT_TRUE(DecodePictureRegion(jpeg, PictureFormat::Jpeg, "x.jpg", {0, 0, 16, 16})
+                            .picture.warnings.empty());
+        }
     }
 }
 
