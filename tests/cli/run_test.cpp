@@ -207,7 +207,7 @@ TEST_F(Run, ShowsProgressOnATerminalUpTo100Percent) {
 TEST_F(Run, HelpAndVersion) {
     EXPECT_EQ(RunCli({"--help"}).out, cli::UsageText());
     EXPECT_EQ(RunCli({"-h", "--out-dir", "x"}).out, cli::UsageText());
-    EXPECT_EQ(RunCli({"--version"}).out, "zimbor-convert 1.0\n");
+    EXPECT_EQ(RunCli({"--version"}).out, "zimbor-convert " + std::string(kZimborVersion) + "\n");
 }
 
 // A batch says one line per picture, in the order given: what it converted on stdout, what failed
