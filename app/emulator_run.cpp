@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "c64/emulator.hpp"
 #include "c64/files.hpp"
 #include "io/atomic_save.hpp"
+#include "io/emulator.hpp"
 
 namespace zimbor {
 namespace {

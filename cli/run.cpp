@@ -21,7 +21,6 @@
 
 #include "c64/conversion_files.hpp"
 #include "c64/d64.hpp"
-#include "c64/emulator.hpp"
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "cli/emulator_launch.hpp"
@@ -32,6 +31,7 @@
 #include "intake/picture.hpp"
 #include "intake/text.hpp"
 #include "io/atomic_save.hpp"
+#include "io/emulator.hpp"
 #include "io/png_writer.hpp"
 #include "io/ppm_writer.hpp"
 
