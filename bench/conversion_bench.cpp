@@ -24,6 +24,7 @@
 #include "colour/dither.hpp"
 #include "colour/mapping.hpp"
 #include "colour/palettes.hpp"
+#include "colour/score.hpp"
 #include "colour/tone.hpp"
 #include "fli/internal/cell_colours.hpp"
 #include "fli/internal/conversion_tables.hpp"
@@ -209,6 +210,22 @@ void StageMapToPalette(benchmark::State& st, const CanvasImage& crop, Distance m
     NullReporter quiet;
     SeparateChannels(crop, Tone{}, *planes, quiet);
     for (auto _ : st) MapToPalette(*planes, mode, quiet);
+}
+
+// The quality score of a conversion against its source: the source prepared once (as best does
+// for all its candidates), and a whole score from nothing.
+void QualityScore(benchmark::State& st, const CanvasImage& crop, bool prepared) {
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    Process(crop, MakeSettings(DitherMode::Custom, true), *state, quiet);
+    Plane source{};
+    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
+    const ScoreReference reference(source);
+    for (auto _ : st) {
+        const PictureScore s = prepared ? reference.Score(state->planes.FinalImage)
+                                        : ScorePictures(source, state->planes.FinalImage);
+        benchmark::DoNotOptimize(s);
+    }
 }
 
 void WholeProcess(benchmark::State& st, const CanvasImage& crop, DitherMode dither) {
@@ -414,6 +431,8 @@ void RegisterAll() {
         ->Unit(us);
     benchmark::RegisterBenchmark("Stage/MapToPalette/rgb", StageMapToPalette, photo, Distance::Rgb)
         ->Unit(us);
+    benchmark::RegisterBenchmark("Score/prepared", QualityScore, photo, true)->Unit(us);
+    benchmark::RegisterBenchmark("Score/whole", QualityScore, photo, false)->Unit(us);
     for (const DitherModeText& d : kDitherModes) {
         benchmark::RegisterBenchmark(("Process/" + std::string(d.word)).c_str(), WholeProcess,
                                      photo, d.mode)
