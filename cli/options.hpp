@@ -1,5 +1,6 @@
-// The command line's options, parsed into plain values. Every value from outside is checked here
-// once, with a message that names the option and the problem.
+// The command line's options, parsed into plain values by the option table (option_table.hpp).
+// Every value from outside is checked here once, with a message that names the option and the
+// problem.
 #pragma once
 
 #include <filesystem>
@@ -77,6 +78,8 @@ Options ParseOptions(std::span<const std::string_view> args);
 // index 0..15; nullopt when it names none.
 std::optional<int> ParseColour(std::string_view text);
 
+// What --help prints: the options of the table (cli/option_table.hpp) by group, the exit
+// statuses and the environment.
 std::string_view UsageText();
 
 }  // namespace zimbor::cli

@@ -190,63 +190,45 @@ void Warn(std::ostream& err, const Options& o, const fs::path& path,
 }
 
 // Shows a conversion's progress on a terminal: one line, redrawn in place, with the stage's status
-// and how far the whole conversion has come; it ends at 100% and is cleared.
+// and how far the whole conversion has come (the run's own fraction); it ends at 100% and is
+// cleared.
 class TerminalProgress final : public Reporter {
   public:
-    TerminalProgress(std::ostream& err, const Settings& settings)
-        : err_(err), stages_(StagesWithProgress(settings)) {}
+    explicit TerminalProgress(std::ostream& err) : err_(err) {}
     ~TerminalProgress() override { err_ << kClearLine << std::flush; }
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
     void SetStatus(std::string_view text) override {
-        if (!status_.empty()) ++stage_;
         status_ = std::string(text.substr(0, text.find_last_not_of(' ') + 1));
-        position_ = 0;
         Draw();
     }
-    void SetProgress(int position) override {
-        position_ = std::max(position_, position);  // a stage goes back to 0 when it ends
+    bool Continue(double fraction) override {
+        percent_ = std::clamp(static_cast<int>(fraction * 100), 0, 100);
         Draw();
+        return true;
     }
     // The conversion is done: the line shows 100% before it is cleared.
     void Finish() {
-        done_ = true;
+        percent_ = 100;
         Draw();
     }
 
   private:
     static constexpr std::string_view kClearLine = "\r\033[K";
 
-    // The stages that report their lines before the last status: channels, the dither unless
-    // there is none, the mapping, and after a full conversion's 16 overlay trials the final
-    // pass.
-    static int StagesWithProgress(const Settings& settings) {
-        const int dither = settings.dither == DitherMode::None ? 0 : 1;
-        const int overlay = settings.previewOnly ? 0 : kColourCount + 1;
-        return 2 + dither + overlay;
-    }
-    int Percent() const {
-        if (done_) return 100;
-        const int lines = stage_ * kHeight + std::min(position_, kHeight);
-        return std::min(100, lines * 100 / (stages_ * kHeight));
-    }
     void Draw() {
-        const int percent = Percent();
-        if (percent == drawnPercent_ && drawnStage_ == stage_) return;
-        drawnPercent_ = percent;
-        drawnStage_ = stage_;
-        err_ << kClearLine << status_ << " " << percent << "%" << std::flush;
+        if (percent_ == drawnPercent_ && status_ == drawnStatus_) return;
+        drawnPercent_ = percent_;
+        drawnStatus_ = status_;
+        err_ << kClearLine << status_ << " " << percent_ << "%" << std::flush;
     }
 
     std::ostream& err_;
-    int stages_;
     std::string status_;
-    int stage_ = 0;
-    int position_ = 0;
-    bool done_ = false;
+    int percent_ = 0;
     int drawnPercent_ = -1;
-    int drawnStage_ = -1;
+    std::string drawnStatus_;
 };
 
 struct OutputFile {
@@ -516,7 +498,7 @@ void RunSingle(const Options& o, std::istream& in, std::ostream& out, std::ostre
 
     NullReporter silent;
     std::optional<TerminalProgress> progress;
-    if (progressOnTerminal && !o.quiet) progress.emplace(err, o.settings);
+    if (progressOnTerminal && !o.quiet) progress.emplace(err);
     const Converted c =
         Convert(crop.pixels, o.settings, progress ? static_cast<Reporter&>(*progress) : silent);
     if (progress) progress->Finish();

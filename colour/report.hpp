@@ -32,6 +32,10 @@ class Reporter {
     virtual void ClearPreviews() {}
     // The caption of the pixel-error label.
     virtual void SetPixelErrorText(std::string_view /*text*/) {}
+    // How far the whole run has come, 0 to 1, as the run that drives the stages works it out
+    // (every stage reports each of its 168 lines through SetProgress). The answer is whether to
+    // go on: false stops the run before its next line, and the run then says it was cancelled.
+    virtual bool Continue(double /*fraction*/) { return true; }
 };
 
 // A reporter that ignores everything.

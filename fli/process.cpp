@@ -5,11 +5,14 @@
 #include "colour/dither.hpp"
 #include "colour/mapping.hpp"
 #include "fli/internal/conversion_tables.hpp"
+#include "fli/run_progress.hpp"
 
 namespace zimbor {
 
-ConversionResult Process(const CanvasImage& workingImage, const Settings& settings,
-                         ConversionState& state, Reporter& reporter) {
+namespace {
+
+ConversionResult Run(const CanvasImage& workingImage, const Settings& settings,
+                     ConversionState& state, Reporter& reporter) {
     const ConversionTables& tables = state.palettes.TablesFor(settings.palette);
     const PaletteTables& palette = tables.palette;
     ColourPlanes& planes = state.planes;
@@ -50,6 +53,24 @@ ConversionResult Process(const CanvasImage& workingImage, const Settings& settin
     reporter.SetPixelErrorText(std::to_string(result.pixelErrorPercent));
     reporter.SetStatus(status::kProcessed);
     return result;
+}
+
+}  // namespace
+
+int ProcessPasses(const Settings& settings) {
+    const int dither = settings.dither == DitherMode::None ? 0 : 1;
+    const int conversion = settings.previewOnly ? 0 : kColourCount + 1;
+    return 1 + dither + 1 + conversion;
+}
+
+ConversionResult Process(const CanvasImage& workingImage, const Settings& settings,
+                         ConversionState& state, Reporter& reporter) {
+    RunProgress progress(reporter, ProcessPasses(settings));
+    try {
+        return Run(workingImage, settings, state, progress);
+    } catch (const RunCancelled&) {
+        return ConversionResult{.cancelled = true};
+    }
 }
 
 }  // namespace zimbor

@@ -93,11 +93,20 @@ struct ConversionResult {
     std::uint32_t layerError = 0;  // LayerError of the final picture
     int differingPixels = 0;       // pixels in which FinalImage differs from MappedImage
     int pixelErrorPercent = 0;     // PixelErrorPercent(differingPixels), as the label shows it
+    bool cancelled = false;        // the reporter said not to go on: the rest is then zero, and
+                                   // the state holds a run cut short
 };
+
+// The 168-line passes of a Process run with these settings: the tone, the dither (when there is
+// one), the mapping and, after a full conversion, the 16 overlay trials and the final pass.
+int ProcessPasses(const Settings& settings);
 
 // One Process run from the crop: tone, dither, palette mapping, then either the preview-only
 // ending or the full conversion with its pixel-error percentage. Every run starts again from the
 // crop; a preview-only run leaves the bank, the file buffers and conversionDone as they were.
+// Besides the stages' own reports, the reporter's Continue() hears the whole run's progress as one
+// fraction after every line; when it answers false the run stops there and returns `cancelled`.
+// The state then holds a run cut short: its planes and bank are of no use until the next run.
 // A palette that cannot be converted with (PaletteProblem) throws std::invalid_argument before
 // anything changes.
 ConversionResult Process(const CanvasImage& workingImage, const Settings& settings,

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.hpp"
 #include "colour/palettes.hpp"
 
 namespace zimbor::cli {
@@ -676,55 +679,90 @@ TEST(Options, BatchPngBeforeAnExistingPngIsAPicture) {
     EXPECT_TRUE(o.batchPng);
 }
 
-// Every option the parser knows is in the usage text, so that --help never falls behind.
-TEST(Options, UsageTextNamesEveryOption) {
-    const std::string_view usage = UsageText();
-    for (std::string_view option : {"--red",
-                                    "--green",
-                                    "--blue",
-                                    "--brightness",
-                                    "--contrast",
-                                    "--dither",
-                                    "--rgb",
-                                    "--skip-yuv-reduction",
-                                    "--preview-only",
-                                    "--bg",
-                                    "--palette",
-                                    "--x",
-                                    "--y",
-                                    "--fit",
-                                    "--fill",
-                                    "--resize",
-                                    "--pal-aspect",
-                                    "--ignore-orientation",
-                                    "-o,",
-                                    "--output",
-                                    "--raw",
-                                    "--png",
-                                    "--d64",
-                                    "--scale",
-                                    "--dump",
-                                    "--out-dir",
-                                    "-j,",
-                                    "--jobs",
-                                    "--memory",
-                                    "--strict",
-                                    "--render",
-                                    "--overlay",
-                                    "--screen",
-                                    "-q,",
-                                    "--quiet",
-                                    "--run",
-                                    "ZIMBOR_EMULATOR"}) {
-        EXPECT_NE(usage.find(option), std::string_view::npos) << option;
-    }
-    for (std::string_view status :
-         {"\n  0   done (also after a warning", "\n  1   an internal error\n",
-          "\n  2   bad options, ", "\n  3   a file or folder could not ",
-          "\n  4   the emulator of --run "}) {
-        EXPECT_NE(usage.find(status), std::string_view::npos) << status;
-    }
+}  // namespace
+
+// The row's name, where a test names its parameter.
+void PrintTo(const OptionSpec& row, std::ostream* out) {
+    *out << row.longName;
 }
+
+namespace {
+
+// Every row of the option table, given as the command line allows: "--name value",
+// "--name=value" and the short name all set the same, and something the defaults do not have.
+class EveryOption : public testing::TestWithParam<OptionSpec> {};
+
+// A value of the row's kind that is not the default.
+std::string ValueOtherThanDefault(const OptionSpec& row) {
+    switch (row.kind) {
+        case ValueKind::None:
+            return {};
+        case ValueKind::Number:
+            return std::to_string(row.low);
+        case ValueKind::File:
+            return "f";
+        case ValueKind::Folder:
+            return "d";
+        case ValueKind::Dither:
+            return std::string(TextOf(DitherMode::Custom).word);
+        case ValueKind::Colour:
+        case ValueKind::Palette:
+            return ValueWords(row.kind).back();
+    }
+    return {};
+}
+
+TEST_P(EveryOption, ParsesInEverySpelling) {
+    const OptionSpec& row = GetParam();
+    // Where the row goes: a read-back, or a conversion that writes the dump.
+    std::vector<std::string> base;
+    if (!row.refused.conversion.empty())
+        base = {"--render", "a.raw"};
+    else if (row.longName != "--render" && row.longName != kOutDirOption)
+        base = {"pic.jpg", "--dump", "base"};
+    if (row.longName == kOutDirOption) base = {"pic.jpg"};
+    const auto parse = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> words = base;
+        words.insert(words.end(), more.begin(), more.end());
+        return Text(ParseOptions(std::vector<std::string_view>(words.begin(), words.end())));
+    };
+    const std::string value = ValueOtherThanDefault(row);
+    const std::string name(row.longName);
+    const std::string expected = row.kind == ValueKind::None ? parse({name}) : parse({name, value});
+    std::string defaults = Text(Options{});
+    try {
+        defaults = parse({});
+    } catch (const UsageError&) {  // the row makes the run: the defaults are those of Options
+    }
+    EXPECT_NE(expected, defaults);
+    if (row.kind == ValueKind::None) {
+        try {
+            parse({name + "=x"});
+            ADD_FAILURE() << name << "=x accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), name + " takes no value");
+        }
+    } else {
+        EXPECT_EQ(parse({name + "=" + value}), expected);
+    }
+    if (!row.shortName.empty()) {
+        const std::string shortName(row.shortName);
+        EXPECT_EQ(row.kind == ValueKind::None ? parse({shortName}) : parse({shortName, value}),
+                  expected);
+    }
+    // Every word the value may be is taken, each with its own meaning.
+    std::set<std::string> results;
+    for (const std::string& word : ValueWords(row.kind)) results.insert(parse({name, word}));
+    EXPECT_EQ(results.size(), ValueWords(row.kind).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EveryOption,
+                         testing::ValuesIn(OptionTable().begin(), OptionTable().end()),
+                         [](const testing::TestParamInfo<OptionSpec>& row) {
+                             std::string name(row.param.longName.substr(2));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace zimbor::cli

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,75 @@ TEST(DitherModes, StatusTextsAreTheDithersOwn) {
     }
     EXPECT_EQ(FindDitherWord("Custom"), nullptr);
     EXPECT_EQ(FindDitherWord(""), nullptr);
+}
+
+// Keeps every fraction the run reports and says stop once it has passed `stopAt`.
+class FractionLog final : public Reporter {
+  public:
+    explicit FractionLog(double stopAt = 2.0) : stopAt_(stopAt) {}
+    std::vector<double> fractions;
+    int shown = 0;
+
+    void ShowPlane(Preview, const Plane&) override { ++shown; }
+    bool Continue(double fraction) override {
+        fractions.push_back(fraction);
+        return fraction < stopAt_;
+    }
+
+  private:
+    double stopAt_;
+};
+
+// The run reports one fraction that only rises, line by line, and reaches 1 at its end, whatever
+// stages the settings choose.
+TEST(Process, ProgressIsOneRisingFractionOfTheWholeRun) {
+    struct Case {
+        const char* name;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"full, selective", Settings{}},
+        {"full, no dither", Settings{.dither = DitherMode::None}},
+        {"preview only, custom", Settings{.dither = DitherMode::Custom, .previewOnly = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = std::make_unique<ConversionState>();
+        FractionLog log;
+        Process(*Gradient(), c.settings, *state, log);
+        ASSERT_FALSE(log.fractions.empty());
+        EXPECT_TRUE(std::is_sorted(log.fractions.begin(), log.fractions.end()));
+        EXPECT_GE(log.fractions.front(), 0.0);
+        EXPECT_EQ(log.fractions.back(), 1.0);
+        // Every line of every pass moves it on: one step per line at least.
+        const auto distinct = std::unique(log.fractions.begin(), log.fractions.end());
+        EXPECT_GE(distinct - log.fractions.begin(), ProcessPasses(c.settings) * (kHeight - 1));
+    }
+}
+
+// A reporter that says stop ends the run before its next line: the run says it was cancelled,
+// reports nothing more, and a run after it on the same state converts as if none had been cut.
+TEST(Process, ACancelledRunStopsAtOnceAndTheNextRunIsWhole) {
+    for (const double stopAt : {0.01, 0.5, 0.99}) {
+        SCOPED_TRACE(stopAt);
+        auto state = std::make_unique<ConversionState>();
+        FractionLog log(stopAt);
+        const ConversionResult cut = Process(*Gradient(), Settings{}, *state, log);
+        EXPECT_TRUE(cut.cancelled);
+        EXPECT_FALSE(cut.fullConversion);
+        EXPECT_GE(log.fractions.back(), stopAt);
+        EXPECT_LT(log.fractions.back(),
+                  stopAt + 1.0 / (ProcessPasses(Settings{}) * kHeight) + 1e-9);
+
+        NullReporter quiet;
+        const ConversionResult whole = Process(*Gradient(), Settings{}, *state, quiet);
+        auto fresh = std::make_unique<ConversionState>();
+        const ConversionResult expected = Process(*Gradient(), Settings{}, *fresh, quiet);
+        EXPECT_FALSE(whole.cancelled);
+        EXPECT_EQ(whole.overlay, expected.overlay);
+        EXPECT_EQ(state->rawBuffer, fresh->rawBuffer);
+        EXPECT_EQ(state->planes.FinalImage, fresh->planes.FinalImage);
+    }
 }
 
 TEST(Settings, WhichDistanceEachStepUses) {

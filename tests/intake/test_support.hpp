@@ -31,8 +31,9 @@ class ScratchDir {
         for (char& c : leaf) {
             if (c == '/') c = '_';
         }
+        // One level under the temporary folder, so that removing it leaves nothing behind.
         path_ = std::filesystem::path(::testing::TempDir()) /
-                ("zimbor-intake-" + std::to_string(getpid())) / leaf;
+                ("zimbor-intake-" + std::to_string(getpid()) + "-" + leaf);
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
