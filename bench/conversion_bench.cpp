@@ -384,6 +384,7 @@ void RegisterAll() {
     const auto us = benchmark::kMicrosecond;
     for (const Picture& p : Pictures()) {
         for (const DitherModeText& d : kDitherModes) {
+            if (d.mode == DitherMode::Best) continue;  // its picture is one of the others'
             for (bool yuv : {true, false}) {
                 const std::string name = CaseName(p, d, yuv);
 #ifdef ZIMBOR_BENCH_ORACLE
@@ -484,6 +485,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             seconds_[name] =
                 r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            cpuSeconds_[name] =
+                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 
@@ -510,6 +513,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "oracle / SearchCellPairs (all 16 overlays) %.0f\n",
                 which.c_str(), one > 0 ? seconds / one : 0.0, all > 0 ? seconds / all : 0.0);
         }
+        // Every mode's whole Process run against the custom mode's, in the same run, by processor
+        // time (which a busy machine disturbs less than the wall clock).
+        const double custom = FindCpu("Process/custom");
+        if (custom > 0) {
+            std::printf("\n%-40s %12s %14s\n", "whole Process run (photo), CPU", "ms", "to custom");
+            for (const DitherModeText& d : kDitherModes) {
+                const double t = FindCpu("Process/" + std::string(d.word));
+                if (t > 0) {
+                    std::printf("%-40s %12.3f %14.2f\n", std::string(d.word).c_str(), t * 1e3,
+                                t / custom);
+                }
+            }
+            const double score = FindCpu("Score/prepared");
+            if (score > 0) {
+                std::printf("%-40s %12.3f %14.2f\n", "score (source prepared)", score * 1e3,
+                            score / custom);
+            }
+        }
         // Each palette's conversions against the default palette's, in the same run.
         bool header = false;
         for (const auto& [name, seconds] : seconds_) {
@@ -532,7 +553,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto it = seconds_.find(name);
         return it == seconds_.end() ? 0.0 : it->second;
     }
+    double FindCpu(const std::string& name) const {
+        const auto it = cpuSeconds_.find(name);
+        return it == cpuSeconds_.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> cpuSeconds_;
     std::set<std::string> medians_;
 };
 

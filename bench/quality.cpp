@@ -7,6 +7,7 @@
 //   zimbor_quality --dump DIR CROP.ppm ... also writes DIR/NAME/source.ppm and the final picture
 //                                          of every mode, DIR/NAME/MODE-yuv.ppm (and -rgb), for
 //                                          checking with another tool
+//   zimbor_quality --modes best,custom ... only the modes named (their command-line words)
 //   zimbor_quality --score SOURCE RESULT   the score of two 144 x 168 PPM pictures: "DIST SSIM"
 //
 // Every crop converts with the default settings (neutral tone, background black, the default
@@ -56,9 +57,12 @@ struct Candidate {
     }
 };
 
-std::vector<Candidate> Candidates() {
+std::vector<Candidate> Candidates(const std::string& only) {
     std::vector<Candidate> all;
     for (const DitherModeText& d : kDitherModes) {
+        if (!only.empty() &&
+            ("," + only + ",").find("," + std::string(d.word) + ",") == std::string::npos)
+            continue;
         for (bool yuv : {true, false}) {
             if (d.mode == DitherMode::Best && !yuv) continue;
             all.push_back({d.mode, yuv});
@@ -76,8 +80,9 @@ struct Tally {
     int chosen = 0;
 };
 
-int Table(const std::vector<std::string>& crops, const std::optional<fs::path>& dump) {
-    const std::vector<Candidate> candidates = Candidates();
+int Table(const std::vector<std::string>& crops, const std::optional<fs::path>& dump,
+          const std::string& only) {
+    const std::vector<Candidate> candidates = Candidates(only);
     std::map<std::string, Tally> tallies;
     int refined = 0;
     auto state = std::make_unique<ConversionState>();
@@ -141,17 +146,22 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::optional<fs::path> dump;
-        if (args.size() >= 2 && args[0] == "--dump") {
-            dump = args[1];
+        std::string only;
+        while (args.size() >= 2 && (args[0] == "--dump" || args[0] == "--modes")) {
+            if (args[0] == "--dump") {
+                dump = args[1];
+            } else {
+                only = args[1];
+            }
             args.erase(args.begin(), args.begin() + 2);
         }
         if (args.empty()) {
             std::fprintf(stderr,
-                         "usage: zimbor_quality [--dump DIR] CROP.ppm ...\n"
+                         "usage: zimbor_quality [--dump DIR] [--modes WORD,...] CROP.ppm ...\n"
                          "       zimbor_quality --score SOURCE.ppm RESULT.ppm\n");
             return 2;
         }
-        return Table(args, dump);
+        return Table(args, dump, only);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zimbor_quality: %s\n", e.what());
         return 1;
