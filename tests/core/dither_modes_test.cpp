@@ -9,7 +9,10 @@
 #include <string>
 
 #include "colour/diffusion.hpp"
+#include "colour/mapping.hpp"
 #include "colour/oklab.hpp"
+#include "colour/palette_pixels.hpp"
+#include "colour/palettes.hpp"
 #include "colour/refine.hpp"
 #include "colour/threshold_dither.hpp"
 #include "fli/process.hpp"
@@ -70,6 +73,39 @@ TEST(NewDitherModes, AFlatPaletteColourStaysFlat) {
                                  colour),
                       kPixels);
         }
+    }
+}
+
+// The new modes leave palette colours in the channel planes and rely on the mapping to keep them:
+// in every built-in palette, each colour is its own nearest colour in both distances, and the
+// fast mapping gives what MapToPalette gives.
+TEST(NewDitherModes, PaletteColoursMapToThemselvesInBothDistances) {
+    for (const NamedPalette& named : kBuiltInPalettes) {
+        const PaletteTables tables = BuildPaletteTables(named.palette);
+        for (const Distance mode : {Distance::Yuv, Distance::Rgb}) {
+            for (int c = 0; c < kColourCount; ++c) {
+                EXPECT_EQ(NearestPaletteIndex(tables.ColourOf(c), mode, tables), c)
+                    << named.name << " colour " << c;
+            }
+        }
+    }
+    auto fast = std::make_unique<ColourPlanes>();
+    auto slow = std::make_unique<ColourPlanes>();
+    NullReporter quiet;
+    for (std::size_t i = 0; i < kPixels; ++i) {
+        const std::int32_t c = C64Palette[i % kColourCount];
+        fast->RedPlane[i] = slow->RedPlane[i] = RedOf(c);
+        fast->GreenPlane[i] = slow->GreenPlane[i] = GreenOf(c);
+        fast->BluePlane[i] = slow->BluePlane[i] = BlueOf(c);
+    }
+    fast->RedPlane[5] = slow->RedPlane[5] = 0x13;  // and one pixel that is no palette colour
+    for (const Distance mode : {Distance::Yuv, Distance::Rgb}) {
+        MapPaletteColours(*fast, mode, quiet);
+        MapToPalette(*slow, mode, quiet);
+        EXPECT_EQ(fast->MappedImage, slow->MappedImage);
+        EXPECT_EQ(fast->MappedY, slow->MappedY);
+        EXPECT_EQ(fast->MappedU, slow->MappedU);
+        EXPECT_EQ(fast->MappedV, slow->MappedV);
     }
 }
 
