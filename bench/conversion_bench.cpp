@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "colour/diffusion.hpp"
 #include "colour/dither.hpp"
 #include "colour/mapping.hpp"
 #include "colour/palettes.hpp"
+#include "colour/refine.hpp"
 #include "colour/score.hpp"
+#include "colour/threshold_dither.hpp"
 #include "colour/tone.hpp"
 #include "fli/internal/cell_colours.hpp"
 #include "fli/internal/conversion_tables.hpp"
@@ -203,6 +206,34 @@ void StageErrorDiffusion(benchmark::State& st, const CanvasImage& crop, Distance
 
 void StageOrdered(benchmark::State& st, const CanvasImage& crop) {
     TimeDither(st, crop, [](ColourPlanes& p, Reporter& r) { OrderedDither(p, true, r); });
+}
+
+void StageLinearDiffusion(benchmark::State& st, const CanvasImage& crop, DiffusionKernel kernel) {
+    TimeDither(st, crop,
+               [kernel](ColourPlanes& p, Reporter& r) { LinearErrorDiffusion(p, kernel, "", r); });
+}
+
+void StageThreshold(benchmark::State& st, const CanvasImage& crop, ThresholdMask mask) {
+    BlueNoiseRanks();  // made once, on first use: not part of the timing
+    TimeDither(st, crop, [mask](ColourPlanes& p, Reporter& r) { ThresholdDither(p, mask, "", r); });
+}
+
+// Best's refinement of a Floyd-Steinberg conversion within its overlay colour's cell rows.
+void StageRefine(benchmark::State& st, const CanvasImage& crop, int sweeps) {
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    const ConversionResult r =
+        Process(crop, MakeSettings(DitherMode::FloydSteinberg, true), *state, quiet);
+    Plane source{};
+    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
+    IndexPicture start{};
+    for (std::size_t i = 0; i < kPixels; ++i)
+        start[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
+    for (auto _ : st) {
+        IndexPicture picture = start;
+        RefineAgainstBlur(source, picture, r.overlay, sweeps, quiet);
+        benchmark::DoNotOptimize(picture.data());
+    }
 }
 
 void StageMapToPalette(benchmark::State& st, const CanvasImage& crop, Distance mode) {
@@ -428,6 +459,17 @@ void RegisterAll() {
                                  Distance::Rgb)
         ->Unit(us);
     benchmark::RegisterBenchmark("Stage/OrderedDither/selective", StageOrdered, photo)->Unit(us);
+    benchmark::RegisterBenchmark("Stage/LinearDiffusion/floyd-steinberg", StageLinearDiffusion,
+                                 photo, DiffusionKernel::FloydSteinberg)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/LinearDiffusion/jarvis", StageLinearDiffusion, photo,
+                                 DiffusionKernel::JarvisJudiceNinke)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Threshold/blue-noise", StageThreshold, photo,
+                                 ThresholdMask::BlueNoise)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Refine/1", StageRefine, photo, 1)->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Refine/4", StageRefine, photo, 4)->Unit(us);
     benchmark::RegisterBenchmark("Stage/MapToPalette/yuv", StageMapToPalette, photo, Distance::Yuv)
         ->Unit(us);
     benchmark::RegisterBenchmark("Stage/MapToPalette/rgb", StageMapToPalette, photo, Distance::Rgb)
