@@ -12,6 +12,7 @@
 
 #include "c64/emulator.hpp"
 #include "c64/files.hpp"
+#include "io/atomic_save.hpp"
 
 namespace zimbor {
 namespace {
@@ -41,7 +42,7 @@ QString StartFailureReason(const QString& error) {
 }  // namespace
 
 TEmulatorRun::TEmulatorRun(QObject* parent) : QObject(parent) {
-    setObjectName(QStringLiteral("EmulatorRun1"));
+    setObjectName(QStringLiteral("emulatorRun"));
 }
 
 TEmulatorRun::~TEmulatorRun() {

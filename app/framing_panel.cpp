@@ -3,13 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string>
 
 #include "app/controls.hpp"
 #include "app/crop_overview.hpp"
-#include "app/unit1.hpp"
-#include "intake/framing.hpp"
+#include "colour/planes.hpp"
 
 namespace zimbor {
 namespace {
@@ -17,69 +19,177 @@ namespace {
 // Tighter than a settings group's, so that the column is no taller than the previews at 1x.
 constexpr int kColumnMargin = 4;
 constexpr int kColumnSpacing = 4;
-// The lines of Label12: size, scale, the scale's option, the PAL aspect's option.
+// The lines of the numbers: size, scale, the scale's option, the PAL aspect's option.
 constexpr int kNumberLines = 4;
 // The percentage "Percent" starts at.
 constexpr int kStartPercent = 50;
 
+// The picture's size as opened, the scale as a percentage (with the PAL aspect, of the height;
+// the width is scaled by 125 / 117 times as much), and zimbor-convert's options for the framing,
+// a line each.
+QString FramingNumbers(FrameSize picture, const Framing& framing) {
+    QString percent;
+    switch (framing.mode) {
+        case ScaleMode::Percent:
+            percent = QString::number(framing.percent);
+            break;
+        case ScaleMode::Fit:
+        case ScaleMode::Fill: {
+            // The factor that makes one side exactly fit, as ScaledSize chooses it.
+            const double width = framing.palAspect ? picture.width * double{kPalAspectNumerator} /
+                                                         kPalAspectDenominator
+                                                   : picture.width;
+            const double toWidth = kWidth / width;
+            const double toHeight = static_cast<double>(kHeight) / picture.height;
+            double scale = framing.mode == ScaleMode::Fit ? std::min(toWidth, toHeight)
+                                                          : std::max(toWidth, toHeight);
+            // Where a side would pass the largest picture, the scale is lowered to it.
+            scale = std::min({scale, kMaxPictureSide / width,
+                              static_cast<double>(kMaxPictureSide) / picture.height});
+            scale *= 100;
+            percent = QString::number(scale, 'f', scale >= 100 ? 0 : scale >= 1 ? 1 : 2);
+            break;
+        }
+    }
+    QString text =
+        QStringLiteral("%1 x %2\nat %3%").arg(picture.width).arg(picture.height).arg(percent);
+    for (const std::string& option : FramingOptions(framing)) {
+        text += QLatin1Char('\n') + QString::fromStdString(option);
+    }
+    return text;
+}
+
 }  // namespace
 
-QWidget* BuildFramingPanel(TForm1& form, QWidget* parent) {
-    form.Panel13 = FramedPanel(parent, "Panel13");
-    auto* column = new QVBoxLayout(form.Panel13);
+TFramingPanel::TFramingPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("framingPanel"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(kColumnSpacing);
 
-    form.CropOverview1 = Named(new TCropOverview(form.Panel13), "CropOverview1");
-    form.CropOverview1->setToolTip(
+    cropOverview = Named(new TCropOverview(this), "cropOverview");
+    cropOverview->setToolTip(
         QStringLiteral("The whole picture as scaled, with the crop's rectangle: drag the "
                        "rectangle, or click elsewhere to move the crop there"));
 
-    form.Label12 = Caption(QString(), form.Panel13, "Label12");
-    form.Label12->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form.Label12->setToolTip(
+    pictureSizeLabel = Caption(QString(), this, "pictureSizeLabel");
+    pictureSizeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pictureSizeLabel->setToolTip(
         QStringLiteral("The picture's size as opened, the scale, and the option that gives "
                        "zimbor-convert the same scale"));
-    form.Label12->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    form.Label12->setFixedSize(kOverviewWidth,
-                               form.Label12->fontMetrics().lineSpacing() * kNumberLines);
+    pictureSizeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pictureSizeLabel->setFixedSize(kOverviewWidth,
+                                   pictureSizeLabel->fontMetrics().lineSpacing() * kNumberLines);
 
-    form.ComboBox2 = Named(new QComboBox(form.Panel13), "ComboBox2");
-    form.ComboBox2->setEditable(false);
-    form.ComboBox2->addItems({QStringLiteral("100%"), QStringLiteral("Fit"), QStringLiteral("Fill"),
-                              QStringLiteral("Percent")});
-    form.ComboBox2->setCurrentIndex(kScaleAsIs);
-    form.ComboBox2->setToolTip(QStringLiteral(
+    scaleCombo = Named(new QComboBox(this), "scaleCombo");
+    scaleCombo->setEditable(false);
+    scaleCombo->addItems({QStringLiteral("100%"), QStringLiteral("Fit"), QStringLiteral("Fill"),
+                          QStringLiteral("Percent")});
+    scaleCombo->setCurrentIndex(kScaleAsIs);
+    scaleCombo->setToolTip(QStringLiteral(
         "The scale of the picture before the crop: 100% as it is; Fit: all of it inside the "
         "crop, on black; Fill: the crop covered, with the rest to pan over; Percent: the "
         "percentage below"));
 
-    form.SpinEdit6 = Named(new QSpinBox(form.Panel13), "SpinEdit6");
-    form.SpinEdit6->setRange(kMinPercent, kMaxPercent);
-    form.SpinEdit6->setValue(kStartPercent);
-    form.SpinEdit6->setSuffix(QStringLiteral(" %"));
-    form.SpinEdit6->setAccelerated(true);
+    percentSpin = Named(new QSpinBox(this), "percentSpin");
+    percentSpin->setRange(kMinPercent, kMaxPercent);
+    percentSpin->setValue(kStartPercent);
+    percentSpin->setSuffix(QStringLiteral(" %"));
+    percentSpin->setAccelerated(true);
     // A typed number takes effect on Return or when the box is left, not at every digit: each
     // one would scale the picture again.
-    form.SpinEdit6->setKeyboardTracking(false);
-    form.SpinEdit6->setEnabled(false);
-    form.SpinEdit6->setToolTip(
+    percentSpin->setKeyboardTracking(false);
+    percentSpin->setEnabled(false);
+    percentSpin->setToolTip(
         QStringLiteral("The picture's scale when the scale is Percent (zimbor-convert --resize)"));
 
-    form.CheckBox6 = Named(new QCheckBox(QStringLiteral("PAL aspect"), form.Panel13), "CheckBox6");
-    form.CheckBox6->setToolTip(QStringLiteral(
+    palAspectCheck = Named(new QCheckBox(QStringLiteral("PAL aspect"), this), "palAspectCheck");
+    palAspectCheck->setToolTip(QStringLiteral(
         "Stretch the picture sideways by 1 / 0.936 before the crop: a C64 pixel on a PAL screen "
         "is narrower than it is high, and so circles stay round (zimbor-convert --pal-aspect)"));
 
     for (QWidget* widget :
-         {static_cast<QWidget*>(form.CropOverview1), static_cast<QWidget*>(form.Label12),
-          static_cast<QWidget*>(form.ComboBox2), static_cast<QWidget*>(form.SpinEdit6),
-          static_cast<QWidget*>(form.CheckBox6)}) {
+         {static_cast<QWidget*>(cropOverview), static_cast<QWidget*>(pictureSizeLabel),
+          static_cast<QWidget*>(scaleCombo), static_cast<QWidget*>(percentSpin),
+          static_cast<QWidget*>(palAspectCheck)}) {
         column->addWidget(widget);
     }
     column->addStretch(1);
-    form.Panel13->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return form.Panel13;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    const auto changed = [this] {
+        FollowScale();
+        emit FramingChanged();
+    };
+    connect(scaleCombo, &QComboBox::currentIndexChanged, this, changed);
+    connect(percentSpin, &QSpinBox::valueChanged, this, changed);
+    connect(palAspectCheck, &QCheckBox::toggled, this, changed);
+    connect(cropOverview, &TCropOverview::Moved, this, &TFramingPanel::CropMoved);
+}
+
+Framing TFramingPanel::CurrentFraming() const {
+    Framing framing;
+    framing.palAspect = palAspectCheck->isChecked();
+    switch (scaleCombo->currentIndex()) {
+        case kScaleFit:
+            framing.mode = ScaleMode::Fit;
+            break;
+        case kScaleFill:
+            framing.mode = ScaleMode::Fill;
+            break;
+        case kScalePercent:
+            framing.percent = percentSpin->value();
+            break;
+        default:
+            break;
+    }
+    return framing;
+}
+
+void TFramingPanel::SetFraming(const Framing& framing) {
+    {
+        const QSignalBlocker quiet1(scaleCombo);
+        const QSignalBlocker quiet2(percentSpin);
+        const QSignalBlocker quiet3(palAspectCheck);
+        switch (framing.mode) {
+            case ScaleMode::Fit:
+                scaleCombo->setCurrentIndex(kScaleFit);
+                break;
+            case ScaleMode::Fill:
+                scaleCombo->setCurrentIndex(kScaleFill);
+                break;
+            case ScaleMode::Percent:
+                if (framing.percent == kMaxPercent) {
+                    scaleCombo->setCurrentIndex(kScaleAsIs);
+                } else {
+                    scaleCombo->setCurrentIndex(kScalePercent);
+                    percentSpin->setValue(framing.percent);
+                }
+                break;
+        }
+        palAspectCheck->setChecked(framing.palAspect);
+    }
+    FollowScale();
+}
+
+void TFramingPanel::FollowScale() {
+    percentSpin->setEnabled(scaleCombo->currentIndex() == kScalePercent);
+}
+
+void TFramingPanel::ShowPicture(const QImage& reduced, QSize scaledSize, FrameSize opened,
+                                const Framing& framing) {
+    cropOverview->ShowPicture(reduced, scaledSize);
+    pictureSizeLabel->setText(FramingNumbers(opened, framing));
+}
+
+void TFramingPanel::ShowCrop(const QRect& crop) {
+    cropOverview->ShowCrop(crop);
+}
+
+void TFramingPanel::ClearPicture() {
+    cropOverview->Clear();
+    pictureSizeLabel->clear();
 }
 
 }  // namespace zimbor

@@ -3,27 +3,29 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "app/controls.hpp"
-#include "app/unit1.hpp"
+#include "app/preview_strip.hpp"
 
 namespace zimbor {
 
-void BuildMainMenu(TForm1& form) {
-    form.MainMenu1 = Named(form.menuBar(), "MainMenu1");
+TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
+    setObjectName(QStringLiteral("mainMenu"));
+    MainMenu1 = Named(window.menuBar(), "MainMenu1");
     // One action per command, with its standard shortcut where the platform has one.
-    const auto command = [&form](QMenu* menu, const char* caption, const char* name,
-                                 QList<QKeySequence> keys, const char* tip) {
-        auto* action = Named(new QAction(QString::fromLatin1(caption), &form), name);
+    const auto command = [this, &window](QMenu* menu, const char* caption, const char* name,
+                                         QList<QKeySequence> keys, const char* tip) {
+        auto* action = Named(new QAction(QString::fromLatin1(caption), this), name);
         action->setShortcuts(keys);
         action->setToolTip(QString::fromLatin1(tip));
         action->setStatusTip(QString::fromLatin1(tip));
         if (menu != nullptr) {
             menu->addAction(action);
         } else {
-            form.addAction(action);
+            window.addAction(action);
         }
         return action;
     };
@@ -35,82 +37,124 @@ void BuildMainMenu(TForm1& form) {
         return keys;
     };
 
-    form.File1 = Named(form.MainMenu1->addMenu(QStringLiteral("&File")), "File1");
-    form.Open1 = command(form.File1, "&Open", "Open1",
-                         standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)),
-                         "Open a JPEG, BMP or PNG picture, or view a program or raw file saved "
-                         "by this converter");
-    form.SavePrg1 = command(form.File1, "&Save Prg", "SavePrg1",
-                            standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)),
-                            "Save the last full conversion as a C64 program: LOAD it and RUN it");
-    form.SaveRaw1 =
-        command(form.File1, "Save &Raw", "SaveRaw1",
+    File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
+    Open1 = command(File1, "&Open", "Open1",
+                    standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)),
+                    "Open a JPEG, BMP or PNG picture, or view a program or raw file saved by this "
+                    "converter");
+    SavePrg1 = command(File1, "&Save Prg", "SavePrg1",
+                       standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)),
+                       "Save the last full conversion as a C64 program: LOAD it and RUN it");
+    SaveRaw1 =
+        command(File1, "Save &Raw", "SaveRaw1",
                 standard(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
                 "Save the last full conversion as the raw 16 KB bank $4000-$7FFF");
-    form.SaveDisk1 =
-        command(form.File1, "Save &Disk Image", "SaveDisk1", {QKeySequence(Qt::CTRL | Qt::Key_D)},
+    saveDiskAction =
+        command(File1, "Save &Disk Image", "saveDiskAction", {QKeySequence(Qt::CTRL | Qt::Key_D)},
                 "Save the last full conversion as a C64 program on a 1541 disk image (.d64), "
                 "for an emulator, an SD2IEC or an Ultimate");
-    form.ExportPng1 =
-        command(form.File1, "&Export PNG", "ExportPng1", {QKeySequence(Qt::CTRL | Qt::Key_E)},
+    exportPngAction =
+        command(File1, "&Export PNG", "exportPngAction", {QKeySequence(Qt::CTRL | Qt::Key_E)},
                 "Save the final picture, or the C64 screen when its window is open, "
                 "as a PNG picture at the zoom shown");
-    form.File1->addSeparator();
-    form.RunEmulator1 = command(form.File1, "Run in E&mulator", "RunEmulator1",
+    File1->addSeparator();
+    runEmulatorAction = command(File1, "Run in E&mulator", "runEmulatorAction",
                                 {QKeySequence(Qt::CTRL | Qt::Key_R)},
                                 "Start a C64 emulator on the last full conversion: VICE's x64sc, "
                                 "or the command line in ZIMBOR_EMULATOR");
-    form.File1->addSeparator();
-    form.Exit1 = command(form.File1, "&Exit", "Exit1",
-                         standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
-                         "Close the window");
+    File1->addSeparator();
+    Exit1 = command(File1, "&Exit", "Exit1",
+                    standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                    "Close the window");
     // Nothing to save or run before the first full conversion.
-    for (QAction* save :
-         {form.SavePrg1, form.SaveRaw1, form.SaveDisk1, form.ExportPng1, form.RunEmulator1}) {
-        save->setEnabled(false);
-    }
+    SetResultCommandsEnabled(false);
 
-    form.View1 = Named(form.MainMenu1->addMenu(QStringLiteral("&View")), "View1");
-    auto* zooms = new QActionGroup(&form);  // one zoom at a time
-    form.ZoomFit1 =
-        command(form.View1, "&Fit to Window", "ZoomFit1", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+    viewMenu = Named(MainMenu1->addMenu(QStringLiteral("&View")), "viewMenu");
+    auto* zooms = new QActionGroup(this);  // one zoom at a time
+    zoomFitAction =
+        command(viewMenu, "&Fit to Window", "zoomFitAction", {QKeySequence(Qt::CTRL | Qt::Key_0)},
                 "Enlarge the previews as far as the window allows");
-    form.Zoom1 = command(form.View1, "&1x", "Zoom1", {QKeySequence(Qt::CTRL | Qt::Key_1)},
-                         "Show the previews at their own size");
-    form.Zoom2 = command(form.View1, "&2x", "Zoom2", {QKeySequence(Qt::CTRL | Qt::Key_2)},
-                         "Show every preview pixel as 2 x 2 screen pixels");
-    form.Zoom3 = command(form.View1, "&3x", "Zoom3", {QKeySequence(Qt::CTRL | Qt::Key_3)},
-                         "Show every preview pixel as 3 x 3 screen pixels");
-    for (QAction* action : {form.ZoomFit1, form.Zoom1, form.Zoom2, form.Zoom3}) {
+    zoom1Action = command(viewMenu, "&1x", "zoom1Action", {QKeySequence(Qt::CTRL | Qt::Key_1)},
+                          "Show the previews at their own size");
+    zoom2Action = command(viewMenu, "&2x", "zoom2Action", {QKeySequence(Qt::CTRL | Qt::Key_2)},
+                          "Show every preview pixel as 2 x 2 screen pixels");
+    zoom3Action = command(viewMenu, "&3x", "zoom3Action", {QKeySequence(Qt::CTRL | Qt::Key_3)},
+                          "Show every preview pixel as 3 x 3 screen pixels");
+    const std::pair<QAction*, int> zoomActions[] = {
+        {zoomFitAction, kFitZoom}, {zoom1Action, 1}, {zoom2Action, 2}, {zoom3Action, 3}};
+    for (auto [action, zoom] : zoomActions) {
         action->setCheckable(true);
         zooms->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, zoom = zoom] { emit ZoomRequested(zoom); });
     }
-    form.ZoomFit1->setChecked(true);
-    form.View1->addSeparator();
-    form.C64Screen1 =
-        command(form.View1, "C64 &Screen", "C64Screen1", {},
+    zoomFitAction->setChecked(true);
+    viewMenu->addSeparator();
+    c64ScreenAction =
+        command(viewMenu, "C64 &Screen", "c64ScreenAction", {},
                 "Show the last full conversion, or the saved file being viewed, as a C64 "
                 "shows it, with the background colour around it");
-    form.C64Screen1->setCheckable(true);
-    form.View1->addSeparator();
-    form.Upright1 = command(form.View1, "&Upright Photos", "Upright1", {},
+    c64ScreenAction->setCheckable(true);
+    viewMenu->addSeparator();
+    uprightAction = command(viewMenu, "&Upright Photos", "uprightAction", {},
                             "Turn a JPEG upright as its Exif Orientation tag says; unchecked, "
                             "its pixels are shown as stored (zimbor-convert "
                             "--ignore-orientation)");
-    form.Upright1->setCheckable(true);
-    form.Upright1->setChecked(true);
+    uprightAction->setCheckable(true);
+    uprightAction->setChecked(true);
 
-    form.About1 = command(nullptr, "&About", "About1",
-                          standard(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)),
-                          "About this program");
-    form.MainMenu1->addAction(form.About1);
+    About1 = command(nullptr, "&About", "About1",
+                     standard(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)),
+                     "About this program");
+    MainMenu1->addAction(About1);
 
     // "Process" is a button; its action carries the keys.
-    form.Process1 = command(nullptr, "Process", "Process1",
+    processAction = command(nullptr, "Process", "processAction",
                             {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
                              QKeySequence(Qt::CTRL | Qt::Key_Enter)},
                             "Convert the crop with these settings");
-    form.Process1->setEnabled(false);
+    processAction->setEnabled(false);
+
+    connect(Open1, &QAction::triggered, this, &TMainMenu::OpenRequested);
+    connect(SavePrg1, &QAction::triggered, this, &TMainMenu::SavePrgRequested);
+    connect(SaveRaw1, &QAction::triggered, this, &TMainMenu::SaveRawRequested);
+    connect(saveDiskAction, &QAction::triggered, this, &TMainMenu::SaveDiskImageRequested);
+    connect(exportPngAction, &QAction::triggered, this, &TMainMenu::ExportPngRequested);
+    connect(runEmulatorAction, &QAction::triggered, this, &TMainMenu::RunEmulatorRequested);
+    connect(Exit1, &QAction::triggered, this, &TMainMenu::ExitRequested);
+    connect(c64ScreenAction, &QAction::toggled, this, &TMainMenu::ScreenToggled);
+    connect(uprightAction, &QAction::toggled, this, &TMainMenu::UprightToggled);
+    connect(About1, &QAction::triggered, this, &TMainMenu::AboutRequested);
+    connect(processAction, &QAction::triggered, this, &TMainMenu::ProcessRequested);
+}
+
+void TMainMenu::SetResultCommandsEnabled(bool enabled) {
+    for (QAction* save : {SavePrg1, SaveRaw1, saveDiskAction, exportPngAction, runEmulatorAction}) {
+        save->setEnabled(enabled);
+    }
+}
+
+void TMainMenu::SetProcessEnabled(bool enabled) {
+    processAction->setEnabled(enabled);
+}
+
+void TMainMenu::ShowZoom(int zoom) {
+    zoomFitAction->setChecked(zoom == kFitZoom);
+    zoom1Action->setChecked(zoom == 1);
+    zoom2Action->setChecked(zoom == 2);
+    zoom3Action->setChecked(zoom == 3);
+}
+
+void TMainMenu::ShowScreenShown(bool shown) {
+    c64ScreenAction->setChecked(shown);
+}
+
+bool TMainMenu::Upright() const {
+    return uprightAction->isChecked();
+}
+
+void TMainMenu::SetUpright(bool upright) {
+    uprightAction->setChecked(upright);
 }
 
 }  // namespace zimbor

@@ -6,15 +6,13 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/images.hpp"
+
 namespace zimbor {
 namespace {
 
 // One wheel notch is 120 units of angle and moves the picture by one character cell, 8 pixels.
 constexpr int kWheelUnitsPerPixel = 120 / 8;
-
-constexpr QRgb Opaque(std::uint32_t rgb) {
-    return 0xFF000000u | (rgb & 0xFFFFFFu);
-}
 
 }  // namespace
 
@@ -26,21 +24,13 @@ TImagePreview::TImagePreview(QWidget* parent)
 }
 
 void TImagePreview::ShowCanvas(const CanvasImage& canvas) {
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) line[x] = Opaque(SwapRedBlue(canvas[PixelSlot(x, y)]));
-    }
+    picture_ = BgrImage(canvas, kWidth, kHeight);
     update();
     emit Shown();
 }
 
 void TImagePreview::ShowPlane(const Plane& plane) {
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            line[x] = Opaque(static_cast<std::uint32_t>(plane[PixelSlot(x, y)]));
-        }
-    }
+    picture_ = PlaneImage(plane, kWidth, kHeight);
     update();
     emit Shown();
 }

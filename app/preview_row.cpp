@@ -3,12 +3,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/controls.hpp"
 #include "app/preview.hpp"
-#include "app/preview_strip.hpp"
-#include "app/unit1.hpp"
 
 namespace zimbor {
 namespace {
@@ -29,66 +28,165 @@ TImagePreview* PreviewIn(QFrame* panel, const char* name, const QString& tip) {
 
 }  // namespace
 
-TPreviewStrip* BuildPreviewRow(TForm1& form, QWidget* parent) {
-    auto* strip = Named(new TPreviewStrip(parent), "PreviewRow");
+TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
+    setObjectName(QStringLiteral("previewStrip"));
 
-    form.Panel1 = FramedPanel(strip, "Panel1");
-    form.Image1 =
-        PreviewIn(form.Panel1, "Image1",
-                  QStringLiteral("The crop that Process converts: drag it or turn the wheel "
-                                 "to move it (with Shift, sideways)"));
-    form.Image1->SetPannable(true);
+    Panel1 = FramedPanel(this, "Panel1");
+    Image1 = PreviewIn(Panel1, "Image1",
+                       QStringLiteral("The crop that Process converts: drag it or turn the wheel "
+                                      "to move it (with Shift, sideways)"));
+    Image1->SetPannable(true);
 
     // The pan: both scroll bars run from a negative minimum to 0, the picture's top-left corner.
-    form.ScrollBar1 = Named(new QScrollBar(Qt::Horizontal, strip), "ScrollBar1");
-    form.ScrollBar2 = Named(new QScrollBar(Qt::Vertical, strip), "ScrollBar2");
-    for (QScrollBar* bar : {form.ScrollBar1, form.ScrollBar2}) {
+    ScrollBar1 = Named(new QScrollBar(Qt::Horizontal, this), "ScrollBar1");
+    ScrollBar2 = Named(new QScrollBar(Qt::Vertical, this), "ScrollBar2");
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
         bar->setRange(0, 0);
         bar->setValue(0);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setEnabled(false);
     }
-    form.ScrollBar1->setToolTip(QStringLiteral("Move the crop across the picture"));
-    form.ScrollBar2->setToolTip(QStringLiteral("Move the crop up and down the picture"));
-    form.Label10 = Caption(QString(), strip, "Label10");
-    form.Label10->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form.Label10->setToolTip(
+    ScrollBar1->setToolTip(QStringLiteral("Move the crop across the picture"));
+    ScrollBar2->setToolTip(QStringLiteral("Move the crop up and down the picture"));
+    cropPlaceLabel = Caption(QString(), this, "cropPlaceLabel");
+    cropPlaceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cropPlaceLabel->setToolTip(
         QStringLiteral("Where the crop's top-left corner lies in the picture as scaled, and its "
                        "size: zimbor-convert takes the same place as --x and --y"));
     // As wide as the widest place there can be, so that the strip never changes size with it.
-    form.Label10->setMinimumSize(
-        form.Label10->fontMetrics().size(0, QStringLiteral("x 16240, y 16216\nin 16384 x 16384")));
+    cropPlaceLabel->setMinimumSize(cropPlaceLabel->fontMetrics().size(
+        0, QStringLiteral("x 16240, y 16216\nin 16384 x 16384")));
 
-    form.Panel2 = FramedPanel(strip, "Panel2");
-    form.Image2 =
-        PreviewIn(form.Panel2, "Image2", QStringLiteral("The crop reduced to the 16 C64 colours"));
-    form.Panel5 = FramedPanel(strip, "Panel5");
-    form.Image4 = PreviewIn(form.Panel5, "Image4",
-                            QStringLiteral("The hires layer: two colours in every 8 x 1 cell"));
-    form.Panel6 = FramedPanel(strip, "Panel6");
-    form.Image5 =
-        PreviewIn(form.Panel6, "Image5",
-                  QStringLiteral("The sprite overlay: one colour that can cover any pixel"));
-    form.Panel4 = FramedPanel(strip, "Panel4");
-    form.Image3 = PreviewIn(form.Panel4, "Image3",
-                            QStringLiteral("The final picture: the hires layer under the sprite "
-                                           "overlay, as the C64 shows it"));
-    form.Label1 = Caption(QStringLiteral("Image converted to C64 Cols"), strip, "Label1");
-    form.Label2 = Caption(QStringLiteral("HI-res FLI Layer"), strip, "Label2");
-    form.Label3 = Caption(QStringLiteral("Sprite Overlay"), strip, "Label3");
-    form.Label4 = Caption(QStringLiteral("Final Processed C64 Image"), strip, "Label4");
-    form.Label11 = Caption(QString(), strip, "Label11");
-    form.Label11->setMinimumHeight(form.Label11->fontMetrics().height());
+    Panel2 = FramedPanel(this, "Panel2");
+    Image2 = PreviewIn(Panel2, "Image2", QStringLiteral("The crop reduced to the 16 C64 colours"));
+    Panel5 = FramedPanel(this, "Panel5");
+    Image4 = PreviewIn(Panel5, "Image4",
+                       QStringLiteral("The hires layer: two colours in every 8 x 1 cell"));
+    Panel6 = FramedPanel(this, "Panel6");
+    Image5 = PreviewIn(Panel6, "Image5",
+                       QStringLiteral("The sprite overlay: one colour that can cover any pixel"));
+    Panel4 = FramedPanel(this, "Panel4");
+    Image3 = PreviewIn(Panel4, "Image3",
+                       QStringLiteral("The final picture: the hires layer under the sprite "
+                                      "overlay, as the C64 shows it"));
+    Label1 = Caption(QStringLiteral("Image converted to C64 Cols"), this, "Label1");
+    Label2 = Caption(QStringLiteral("HI-res FLI Layer"), this, "Label2");
+    Label3 = Caption(QStringLiteral("Sprite Overlay"), this, "Label3");
+    Label4 = Caption(QStringLiteral("Final Processed C64 Image"), this, "Label4");
+    resultOriginLabel = Caption(QString(), this, "resultOriginLabel");
+    resultOriginLabel->setMinimumHeight(resultOriginLabel->fontMetrics().height());
 
     // Crop (vertical pan beside it, horizontal pan and its place below) | mapped | hires layer |
     // sprite layer | final.
-    strip->AddCell(form.Panel1, form.Image1, {form.ScrollBar1, form.Label10}, form.ScrollBar2);
-    strip->AddCell(form.Panel2, form.Image2, {form.Label1});
-    strip->AddCell(form.Panel5, form.Image4, {form.Label2});
-    strip->AddCell(form.Panel6, form.Image5, {form.Label3});
-    strip->AddCell(form.Panel4, form.Image3, {form.Label4, form.Label11});
-    return strip;
+    AddCell(Panel1, Image1, {ScrollBar1, cropPlaceLabel}, ScrollBar2);
+    AddCell(Panel2, Image2, {Label1});
+    AddCell(Panel5, Image4, {Label2});
+    AddCell(Panel6, Image5, {Label3});
+    AddCell(Panel4, Image3, {Label4, resultOriginLabel});
+
+    connect(Image1, &TImagePreview::Dragged, this, &TPreviewRow::PanBy);
+    connect(Image1, &TImagePreview::Wheeled, this, &TPreviewRow::PanBy);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TPreviewRow::HorizontalPanChanged);
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, &TPreviewRow::VerticalPanChanged);
+}
+
+void TPreviewRow::ShowCrop(const CanvasImage& crop, QPoint corner, QSize scaled) {
+    Image1->ShowCanvas(crop);
+    cropPlaceLabel->setText(QStringLiteral("x %1, y %2\nin %3 x %4")
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(scaled.width())
+                                .arg(scaled.height()));
+}
+
+TImagePreview* TPreviewRow::PreviewOf(Preview which) const {
+    switch (which) {
+        case Preview::Mapped:
+            return Image2;
+        case Preview::Final:
+            return Image3;
+        case Preview::Sprite:
+            return Image5;
+        case Preview::Hires:
+            return Image4;
+    }
+    return Image2;
+}
+
+void TPreviewRow::ShowPlane(Preview which, const Plane& plane) {
+    PreviewOf(which)->ShowPlane(plane);
+}
+
+void TPreviewRow::ClearResults() {
+    for (TImagePreview* preview : {Image2, Image3, Image4, Image5}) preview->Clear();
+}
+
+void TPreviewRow::ShowSaved(const Plane& final, const Plane& hires, const Plane& sprite) {
+    Image2->Clear();
+    Image3->ShowPlane(final);
+    Image4->ShowPlane(hires);
+    Image5->ShowPlane(sprite);
+}
+
+void TPreviewRow::ShowResultOrigin(const QString& note, const QString& tip) {
+    // The note never makes its cell wider than the narrowest preview; the tooltip has it whole.
+    resultOriginLabel->setText(
+        resultOriginLabel->fontMetrics().elidedText(note, Qt::ElideMiddle, kWidth));
+    resultOriginLabel->setToolTip(tip);
+}
+
+int TPreviewRow::HorizontalPan() const {
+    return ScrollBar1->value();
+}
+
+int TPreviewRow::VerticalPan() const {
+    return ScrollBar2->value();
+}
+
+void TPreviewRow::Pan(int horizontal, int vertical) {
+    ScrollBar1->setValue(horizontal);
+    ScrollBar2->setValue(vertical);
+}
+
+void TPreviewRow::PanBy(QPoint delta) {
+    // Through the scroll bars, which clamp and redraw as when the user moves them.
+    Pan(ScrollBar1->value() + delta.x(), ScrollBar2->value() + delta.y());
+}
+
+void TPreviewRow::StartPan(ScrollRange horizontal, ScrollRange vertical, int horizontalStart,
+                           int verticalStart) {
+    ScrollBar1->setEnabled(true);
+    ScrollBar2->setEnabled(true);
+    // A bar that moves back to 0 here is signalled, and the window redraws the new picture
+    // there; every such draw lies within the one at (0, 0), so the crop ends as just drawn.
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
+        bar->setValue(0);
+        bar->setRange(0, 0);
+    }
+    ScrollBar1->setRange(horizontal.min, horizontal.max);
+    ScrollBar2->setRange(vertical.min, vertical.max);
+    // Away from 0 only when framed so, over a scaled picture that covers the crop.
+    ScrollBar1->setValue(horizontalStart);
+    ScrollBar2->setValue(verticalStart);
+}
+
+void TPreviewRow::FollowPan(ScrollRange horizontal, ScrollRange vertical, int horizontalPosition,
+                            int verticalPosition) {
+    const QSignalBlocker quiet1(ScrollBar1);
+    const QSignalBlocker quiet2(ScrollBar2);
+    ScrollBar1->setRange(horizontal.min, horizontal.max);
+    ScrollBar2->setRange(vertical.min, vertical.max);
+    ScrollBar1->setValue(horizontalPosition);
+    ScrollBar2->setValue(verticalPosition);
+}
+
+int TPreviewRow::Zoom() const {
+    return Image1->Zoom();
+}
+
+int TPreviewRow::FinalZoom() const {
+    return Image3->Zoom();
 }
 
 }  // namespace zimbor

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <cstdio>
 #include <exception>
 
@@ -30,15 +29,15 @@ int main(int argc, char* argv[]) {
     try {
         zimbor::TForm1 form1(zimbor::MakeQtDialogs());
         form1.SetFraming(arguments.framing);
-        form1.Upright1->setChecked(arguments.upright);
+        form1.SetUpright(arguments.upright);
         form1.show();
         // zimbor PICTURE opens the picture as "&Open" would, then puts the crop where --x and
         // --y say.
         if (!arguments.picture.isEmpty()) {
             form1.OpenPicture(QFileInfo(arguments.picture).absoluteFilePath());
             if (arguments.x || arguments.y) {
-                form1.MoveCrop(arguments.x.value_or(-form1.ScrollBar1->value()),
-                               arguments.y.value_or(-form1.ScrollBar2->value()));
+                const QPoint corner = form1.CropCorner();
+                form1.MoveCrop(arguments.x.value_or(corner.x()), arguments.y.value_or(corner.y()));
             }
         }
         QApplication::exec();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/images.hpp"
 #include "app/preview.hpp"
 #include "app/preview_strip.hpp"
 
@@ -26,14 +27,7 @@ int ScaledWidth(int zoom, bool palAspect) {
 }  // namespace
 
 QImage ScreenPicture(const ScreenImage& screen) {
-    QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kScreenWidth; ++x) {
-            line[x] = 0xFF000000u | (static_cast<std::uint32_t>(screen.At(x, y)) & 0xFFFFFFu);
-        }
-    }
-    return image;
+    return PlaneImage(screen.pixels, kScreenWidth, kScreenHeight);
 }
 
 QImage ScaledScreen(const QImage& screen, int zoom, bool palAspect) {
@@ -49,7 +43,7 @@ QImage ScaledScreen(const QImage& screen, int zoom, bool palAspect) {
 class TScreenView::Canvas final : public QWidget {
   public:
     explicit Canvas(TScreenView& view) : QWidget(&view), view_(view) {
-        setObjectName(QStringLiteral("ScreenCanvas"));
+        setObjectName(QStringLiteral("screenCanvas"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -95,7 +89,7 @@ class TScreenView::Canvas final : public QWidget {
 
 TScreenView::TScreenView(QWidget* parent)
     : QWidget(parent, Qt::Window), screen_(kScreenWidth, kScreenHeight, QImage::Format_RGB32) {
-    setObjectName(QStringLiteral("ScreenView1"));
+    setObjectName(QStringLiteral("screenView"));
     setWindowTitle(QStringLiteral("C64 Screen"));
     screen_.fill(Qt::black);
 
@@ -111,23 +105,23 @@ TScreenView::TScreenView(QWidget* parent)
     scroll->setWidget(canvas_);
     layout->addWidget(scroll, 1);
 
-    PalAspectBox = new QCheckBox(QStringLiteral("PAL aspect"), this);
-    PalAspectBox->setObjectName(QStringLiteral("PalAspectBox"));
-    PalAspectBox->setToolTip(
+    screenPalAspectCheck = new QCheckBox(QStringLiteral("PAL aspect"), this);
+    screenPalAspectCheck->setObjectName(QStringLiteral("screenPalAspectCheck"));
+    screenPalAspectCheck->setToolTip(
         QStringLiteral("Draw the pixels 0.936 times as wide as they are high, as a PAL "
                        "television shows them"));
-    connect(PalAspectBox, &QCheckBox::toggled, this, [this] {
+    connect(screenPalAspectCheck, &QCheckBox::toggled, this, [this] {
         SetFixedZoom(fixedZoom_);
         canvas_->Forget();
     });
-    layout->addWidget(PalAspectBox);
+    layout->addWidget(screenPalAspectCheck);
 
     SetFixedZoom(kFitZoom);
     // Room for the screen at the opening zoom, and for the check box below it.
     const QMargins margins = layout->contentsMargins();
     resize(kScreenWidth * kOpeningZoom + margins.left() + margins.right(),
-           kScreenHeight * kOpeningZoom + layout->spacing() + PalAspectBox->sizeHint().height() +
-               margins.top() + margins.bottom());
+           kScreenHeight * kOpeningZoom + layout->spacing() +
+               screenPalAspectCheck->sizeHint().height() + margins.top() + margins.bottom());
 }
 
 void TScreenView::ShowScreen(const ScreenImage& screen) {
@@ -149,7 +143,7 @@ int TScreenView::Zoom() const {
 }
 
 bool TScreenView::PalAspect() const {
-    return PalAspectBox != nullptr && PalAspectBox->isChecked();
+    return screenPalAspectCheck != nullptr && screenPalAspectCheck->isChecked();
 }
 
 QImage TScreenView::Picture() const {

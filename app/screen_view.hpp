@@ -44,8 +44,6 @@ class TScreenView : public QWidget {
     // What the window shows now: the screen at its zoom and aspect.
     QImage Picture() const;
 
-    QCheckBox* PalAspectBox = nullptr;  // "PAL aspect"
-
   signals:
     // The window was shown or closed.
     void VisibilityChanged(bool visible);
@@ -57,6 +55,7 @@ class TScreenView : public QWidget {
   private:
     class Canvas;
 
+    QCheckBox* screenPalAspectCheck = nullptr;  // "PAL aspect"
     QImage screen_;
     Canvas* canvas_ = nullptr;
     int fixedZoom_ = 0;

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QProgressBar>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "app/controls.hpp"
-#include "app/unit1.hpp"
 #include "colour/palettes.hpp"
 #include "colour/tone.hpp"
 #include "fli/process.hpp"
@@ -75,146 +74,144 @@ QCheckBox* Check(const char* caption, QWidget* parent, const char* name, const c
 
 }  // namespace
 
-QWidget* BuildSettingsPanel(TForm1& form, QWidget* parent) {
-    auto* row = Named(new QWidget(parent), "ControlRow");
-    auto* layout = new QHBoxLayout(row);
+TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settingsPanel"));
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     // Process, and Live beside it.
     auto* run = new QVBoxLayout;
-    form.Button1 = Named(new QPushButton(QStringLiteral("Process"), row), "Button1");
-    form.Button1->setEnabled(false);
-    form.Button1->setToolTip(
-        QStringLiteral("Convert the crop with these settings (F5 or Ctrl+Return)"));
-    form.CheckBox5 = Check("Live", row, "CheckBox5",
-                           "Convert again at once whenever a setting or the crop changes");
-    run->addWidget(form.Button1);
-    run->addWidget(form.CheckBox5);
+    Button1 = Named(new QPushButton(QStringLiteral("Process"), this), "Button1");
+    Button1->setEnabled(false);
+    Button1->setToolTip(QStringLiteral("Convert the crop with these settings (F5 or Ctrl+Return)"));
+    liveCheck = Check("Live", this, "liveCheck",
+                      "Convert again at once whenever a setting or the crop changes");
+    run->addWidget(Button1);
+    run->addWidget(liveCheck);
     run->addStretch(1);
     layout->addLayout(run);
 
     // The dither modes: one parent, so exactly one of them is checked.
-    form.Panel3 = FramedPanel(row, "Panel3");
-    auto* modes = new QVBoxLayout(form.Panel3);
-    form.RadioButton1 = Mode(DitherMode::Custom, form.Panel3, "RadioButton1");
-    form.RadioButton2 = Mode(DitherMode::Forced, form.Panel3, "RadioButton2");
-    form.RadioButton3 = Mode(DitherMode::Selective, form.Panel3, "RadioButton3");
-    form.RadioButton4 = Mode(DitherMode::None, form.Panel3, "RadioButton4");
-    form.RadioButton3->setChecked(true);
-    for (QRadioButton* button :
-         {form.RadioButton1, form.RadioButton2, form.RadioButton3, form.RadioButton4}) {
+    Panel3 = FramedPanel(this, "Panel3");
+    auto* modes = new QVBoxLayout(Panel3);
+    RadioButton1 = Mode(DitherMode::Custom, Panel3, "RadioButton1");
+    RadioButton2 = Mode(DitherMode::Forced, Panel3, "RadioButton2");
+    RadioButton3 = Mode(DitherMode::Selective, Panel3, "RadioButton3");
+    RadioButton4 = Mode(DitherMode::None, Panel3, "RadioButton4");
+    RadioButton3->setChecked(true);
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
         modes->addWidget(button);
     }
-    layout->addWidget(form.Panel3, 0, Qt::AlignTop);
+    layout->addWidget(Panel3, 0, Qt::AlignTop);
 
     // The distances, with the pixel error of the last conversion below them.
     auto* distances = new QVBoxLayout;
-    form.Panel7 = FramedPanel(row, "Panel7");
-    auto* checks = new QVBoxLayout(form.Panel7);
-    form.CheckBox2 = Check("YUV Distance", form.Panel7, "CheckBox2",
-                           "Compare colours by brightness and tint (Y, U, V) as the eye does, "
-                           "rather than by red, green and blue");
-    form.CheckBox2->setChecked(true);
-    form.CheckBox4 = Check("Skip YUV Color reduction", form.Panel7, "CheckBox4",
-                           "Reduce to the C64 colours by red, green and blue even when YUV "
-                           "Distance is on; the conversion after it still uses Y, U, V");
-    checks->addWidget(form.CheckBox2);
-    checks->addWidget(form.CheckBox4);
-    distances->addWidget(form.Panel7);
+    Panel7 = FramedPanel(this, "Panel7");
+    auto* checks = new QVBoxLayout(Panel7);
+    CheckBox2 = Check("YUV Distance", Panel7, "CheckBox2",
+                      "Compare colours by brightness and tint (Y, U, V) as the eye does, "
+                      "rather than by red, green and blue");
+    CheckBox2->setChecked(true);
+    CheckBox4 = Check("Skip YUV Color reduction", Panel7, "CheckBox4",
+                      "Reduce to the C64 colours by red, green and blue even when YUV "
+                      "Distance is on; the conversion after it still uses Y, U, V");
+    checks->addWidget(CheckBox2);
+    checks->addWidget(CheckBox4);
+    distances->addWidget(Panel7);
     auto* error = new QHBoxLayout;
-    form.Label7 = Caption(QStringLiteral("Pixel error amount %"), row, "Label7");
-    form.Label8 = Caption(QString(), row, "Label8");
-    form.Label8->setMinimumWidth(
-        form.Label8->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    Label7 = Caption(QStringLiteral("Pixel error amount %"), this, "Label7");
+    Label8 = Caption(QString(), this, "Label8");
+    Label8->setMinimumWidth(Label8->fontMetrics().horizontalAdvance(QStringLiteral("100")));
     const QString errorTip = QStringLiteral(
         "The share of pixels in which the final picture differs from the crop reduced to the "
         "C64 colours");
-    form.Label7->setToolTip(errorTip);
-    form.Label8->setToolTip(errorTip);
-    error->addWidget(form.Label7);
-    error->addWidget(form.Label8);
+    Label7->setToolTip(errorTip);
+    Label8->setToolTip(errorTip);
+    error->addWidget(Label7);
+    error->addWidget(Label8);
     error->addStretch(1);
     distances->addLayout(error);
-    // The palette: the built-in ones by their captions; the window adds loaded VICE files.
+    // The palette: the built-in ones by their captions, then the VICE files loaded.
     auto* palette = new QHBoxLayout;
-    form.Label13 = Caption(QStringLiteral("Palette"), row, "Label13");
-    form.ComboBox3 = Named(new QComboBox(row), "ComboBox3");
-    form.ComboBox3->setEditable(false);
-    for (const NamedPalette& p : kBuiltInPalettes) form.ComboBox3->addItem(FromUtf8(p.caption));
-    form.ComboBox3->addItem(QStringLiteral("Load VICE palette..."));
-    form.ComboBox3->setCurrentIndex(0);
-    form.ComboBox3->setToolTip(
+    paletteLabel = Caption(QStringLiteral("Palette"), this, "paletteLabel");
+    paletteCombo = Named(new QComboBox(this), "paletteCombo");
+    paletteCombo->setEditable(false);
+    for (const NamedPalette& p : kBuiltInPalettes) {
+        paletteCombo->addItem(FromUtf8(p.caption));
+        palettes_.push_back(p.palette);
+    }
+    paletteCombo->addItem(QStringLiteral("Load VICE palette..."));
+    paletteCombo->setCurrentIndex(0);
+    paletteCombo->setToolTip(
         QStringLiteral("The colours the C64 shows: the conversion matches the picture against "
                        "them and the previews show them. Saved files hold colour numbers, so "
                        "they do not change"));
-    form.Label13->setToolTip(form.ComboBox3->toolTip());
-    form.Label13->setBuddy(form.ComboBox3);
-    palette->addWidget(form.Label13);
-    palette->addWidget(form.ComboBox3, 1);
+    paletteLabel->setToolTip(paletteCombo->toolTip());
+    paletteLabel->setBuddy(paletteCombo);
+    palette->addWidget(paletteLabel);
+    palette->addWidget(paletteCombo, 1);
     distances->addLayout(palette);
     distances->addStretch(1);
     layout->addLayout(distances);
 
     // Preview only, the defaults and the background colour.
-    form.Panel8 = FramedPanel(row, "Panel8");
-    auto* ending = new QVBoxLayout(form.Panel8);
-    form.CheckBox3 = Check("Preview Only", form.Panel8, "CheckBox3",
-                           "Stop after the reduction to the C64 colours: quicker, and nothing "
-                           "new to save");
-    form.Button2 = Named(new QPushButton(QStringLiteral("Defaults"), form.Panel8), "Button2");
-    form.Button2->setToolTip(
+    Panel8 = FramedPanel(this, "Panel8");
+    auto* ending = new QVBoxLayout(Panel8);
+    CheckBox3 = Check("Preview Only", Panel8, "CheckBox3",
+                      "Stop after the reduction to the C64 colours: quicker, and nothing new to "
+                      "save");
+    Button2 = Named(new QPushButton(QStringLiteral("Defaults"), Panel8), "Button2");
+    Button2->setToolTip(
         QStringLiteral("Put every setting of the conversion back as it was at start-up; the "
                        "picture, its scale, the crop and the previews stay"));
     auto* background = new QHBoxLayout;
-    form.Label9 = Caption(QStringLiteral("BG Col"), form.Panel8, "Label9");
-    form.ComboBox1 = Named(new QComboBox(form.Panel8), "ComboBox1");
-    form.ComboBox1->setEditable(false);
-    for (std::string_view name : C64ColourNames) form.ComboBox1->addItem(FromUtf8(name));
-    form.ComboBox1->setCurrentIndex(0);
-    form.ComboBox1->setToolTip(
+    Label9 = Caption(QStringLiteral("BG Col"), Panel8, "Label9");
+    ComboBox1 = Named(new QComboBox(Panel8), "ComboBox1");
+    ComboBox1->setEditable(false);
+    for (std::string_view name : C64ColourNames) ComboBox1->addItem(FromUtf8(name));
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setToolTip(
         QStringLiteral("The background colour: the C64 screen around the picture (View > C64 "
                        "Screen shows it)"));
-    form.Label9->setToolTip(form.ComboBox1->toolTip());
-    form.Label9->setBuddy(form.ComboBox1);
-    background->addWidget(form.Label9);
-    background->addWidget(form.ComboBox1, 1);
-    ending->addWidget(form.CheckBox3);
-    ending->addWidget(form.Button2);
+    Label9->setToolTip(ComboBox1->toolTip());
+    Label9->setBuddy(ComboBox1);
+    background->addWidget(Label9);
+    background->addWidget(ComboBox1, 1);
+    ending->addWidget(CheckBox3);
+    ending->addWidget(Button2);
     ending->addLayout(background);
-    layout->addWidget(form.Panel8, 0, Qt::AlignTop);
+    layout->addWidget(Panel8, 0, Qt::AlignTop);
 
     // The tone sliders: red, green, blue with their swatches, brightness "B", contrast "C".
-    form.Panel9 = FramedPanel(row, "Panel9");
-    auto* tone = new QGridLayout(form.Panel9);
+    Panel9 = FramedPanel(this, "Panel9");
+    auto* tone = new QGridLayout(Panel9);
     tone->setVerticalSpacing(2);
-    form.TrackBar1 =
-        ToneSlider(form.Panel9, "TrackBar1", QStringLiteral("Red: added to every pixel's red"));
-    form.TrackBar2 =
-        ToneSlider(form.Panel9, "TrackBar2", QStringLiteral("Green: added to every pixel's green"));
-    form.TrackBar3 =
-        ToneSlider(form.Panel9, "TrackBar3", QStringLiteral("Blue: added to every pixel's blue"));
-    form.TrackBar4 = ToneSlider(form.Panel9, "TrackBar4",
-                                QStringLiteral("Brightness: added to all three colours"));
-    form.TrackBar5 = ToneSlider(
-        form.Panel9, "TrackBar5",
+    TrackBar1 = ToneSlider(Panel9, "TrackBar1", QStringLiteral("Red: added to every pixel's red"));
+    TrackBar2 =
+        ToneSlider(Panel9, "TrackBar2", QStringLiteral("Green: added to every pixel's green"));
+    TrackBar3 =
+        ToneSlider(Panel9, "TrackBar3", QStringLiteral("Blue: added to every pixel's blue"));
+    TrackBar4 =
+        ToneSlider(Panel9, "TrackBar4", QStringLiteral("Brightness: added to all three colours"));
+    TrackBar5 = ToneSlider(
+        Panel9, "TrackBar5",
         QStringLiteral("Contrast: scales every colour about the middle grey by (C + 100) / 100: "
                        "above 0 spreads them apart, below 0 draws them together"));
-    form.SpinEdit1 = ValueBox(form.TrackBar1, form.Panel9, "SpinEdit1");
-    form.SpinEdit2 = ValueBox(form.TrackBar2, form.Panel9, "SpinEdit2");
-    form.SpinEdit3 = ValueBox(form.TrackBar3, form.Panel9, "SpinEdit3");
-    form.SpinEdit4 = ValueBox(form.TrackBar4, form.Panel9, "SpinEdit4");
-    form.SpinEdit5 = ValueBox(form.TrackBar5, form.Panel9, "SpinEdit5");
-    form.Panel10 = Swatch(QColor(255, 0, 0), form.Panel9, "Panel10");
-    form.Panel11 = Swatch(QColor(0, 128, 0), form.Panel9, "Panel11");
-    form.Panel12 = Swatch(QColor(0, 0, 255), form.Panel9, "Panel12");
-    form.Label5 = Caption(QStringLiteral("B"), form.Panel9, "Label5");
-    form.Label6 = Caption(QStringLiteral("C"), form.Panel9, "Label6");
-    const std::tuple<QWidget*, QSlider*, QSpinBox*> rows[] = {
-        {form.Panel10, form.TrackBar1, form.SpinEdit1},
-        {form.Panel11, form.TrackBar2, form.SpinEdit2},
-        {form.Panel12, form.TrackBar3, form.SpinEdit3},
-        {form.Label5, form.TrackBar4, form.SpinEdit4},
-        {form.Label6, form.TrackBar5, form.SpinEdit5}};
+    redSpin = ValueBox(TrackBar1, Panel9, "redSpin");
+    greenSpin = ValueBox(TrackBar2, Panel9, "greenSpin");
+    blueSpin = ValueBox(TrackBar3, Panel9, "blueSpin");
+    brightnessSpin = ValueBox(TrackBar4, Panel9, "brightnessSpin");
+    contrastSpin = ValueBox(TrackBar5, Panel9, "contrastSpin");
+    Panel10 = Swatch(QColor(255, 0, 0), Panel9, "Panel10");
+    Panel11 = Swatch(QColor(0, 128, 0), Panel9, "Panel11");
+    Panel12 = Swatch(QColor(0, 0, 255), Panel9, "Panel12");
+    Label5 = Caption(QStringLiteral("B"), Panel9, "Label5");
+    Label6 = Caption(QStringLiteral("C"), Panel9, "Label6");
+    const std::tuple<QWidget*, QSlider*, QSpinBox*> rows[] = {{Panel10, TrackBar1, redSpin},
+                                                              {Panel11, TrackBar2, greenSpin},
+                                                              {Panel12, TrackBar3, blueSpin},
+                                                              {Label5, TrackBar4, brightnessSpin},
+                                                              {Label6, TrackBar5, contrastSpin}};
     int line = 0;
     for (auto [marker, slider, value] : rows) {
         marker->setToolTip(slider->toolTip());
@@ -223,8 +220,97 @@ QWidget* BuildSettingsPanel(TForm1& form, QWidget* parent) {
         tone->addWidget(value, line, 2);
         ++line;
     }
-    layout->addWidget(form.Panel9, 1, Qt::AlignTop);
-    return row;
+    layout->addWidget(Panel9, 1, Qt::AlignTop);
+
+    connect(Button1, &QPushButton::clicked, this, &TSettingsPanel::ProcessRequested);
+    connect(Button2, &QPushButton::clicked, this, &TSettingsPanel::DefaultsRequested);
+    connect(liveCheck, &QCheckBox::toggled, this, &TSettingsPanel::LiveToggled);
+    connect(paletteCombo, &QComboBox::activated, this, &TSettingsPanel::onPaletteChosen);
+    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
+        connect(slider, &QSlider::valueChanged, this, &TSettingsPanel::Changed);
+    }
+    for (QRadioButton* mode : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        // The button that is checked reports it; the one that is unchecked is the same change.
+        connect(mode, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) emit Changed();
+        });
+    }
+    for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
+        connect(box, &QCheckBox::toggled, this, &TSettingsPanel::Changed);
+    }
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TSettingsPanel::Changed);
+    connect(paletteCombo, &QComboBox::currentIndexChanged, this, &TSettingsPanel::Changed);
+}
+
+Settings TSettingsPanel::CurrentSettings() const {
+    Settings settings;
+    settings.tone = Tone{.red = TrackBar1->value(),
+                         .green = TrackBar2->value(),
+                         .blue = TrackBar3->value(),
+                         .brightness = TrackBar4->value(),
+                         .contrast = TrackBar5->value()};
+    if (RadioButton1->isChecked()) settings.dither = DitherMode::Custom;
+    if (RadioButton2->isChecked()) settings.dither = DitherMode::Forced;
+    if (RadioButton3->isChecked()) settings.dither = DitherMode::Selective;
+    if (RadioButton4->isChecked()) settings.dither = DitherMode::None;
+    settings.yuvDistance = CheckBox2->isChecked();
+    settings.skipYuvReduction = CheckBox4->isChecked();
+    settings.previewOnly = CheckBox3->isChecked();
+    settings.background = ComboBox1->currentIndex();
+    settings.palette = CurrentPalette();
+    return settings;
+}
+
+Palette TSettingsPanel::CurrentPalette() const {
+    const int index = paletteCombo->currentIndex();
+    return index >= 0 && index < static_cast<int>(palettes_.size())
+               ? palettes_[static_cast<std::size_t>(index)]
+               : Palette{};
+}
+
+void TSettingsPanel::ResetToDefaults() {
+    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
+        slider->setValue(0);
+    }
+    CheckBox2->setChecked(true);
+    CheckBox3->setChecked(false);
+    CheckBox4->setChecked(false);
+    RadioButton3->setChecked(true);
+    ComboBox1->setCurrentIndex(0);
+    paletteCombo->setCurrentIndex(0);
+    paletteChoice_ = 0;
+}
+
+void TSettingsPanel::onPaletteChosen() {
+    const int load = paletteCombo->count() - 1;  // "Load VICE palette..."
+    if (paletteCombo->currentIndex() != load) {
+        paletteChoice_ = paletteCombo->currentIndex();
+        return;
+    }
+    // Back to the palette chosen before, unless a file is loaded: a cancelled or refused load
+    // changes nothing.
+    paletteCombo->setCurrentIndex(paletteChoice_);
+    emit PaletteFileRequested();
+}
+
+void TSettingsPanel::AddPalette(const QString& name, const Palette& palette) {
+    const int load = paletteCombo->count() - 1;
+    palettes_.push_back(palette);
+    paletteCombo->insertItem(load, name);
+    paletteCombo->setCurrentIndex(load);
+    paletteChoice_ = load;
+}
+
+void TSettingsPanel::SetProcessEnabled(bool enabled) {
+    Button1->setEnabled(enabled);
+}
+
+bool TSettingsPanel::ProcessEnabled() const {
+    return Button1->isEnabled();
+}
+
+void TSettingsPanel::ShowPixelError(const QString& text) {
+    Label8->setText(text);
 }
 
 }  // namespace zimbor

@@ -1,18 +1,108 @@
 // The row of settings under the previews, left to right:
-//   Process and Live | the four dither modes | the two distances and the pixel error |
-//   Preview Only, Defaults and the background colour | the five tone sliders with their values
-// Each group is a column that takes more rows as settings are added.
+//   Process and Live | the four dither modes | the two distances, the pixel error and the
+//   palette | Preview Only, Defaults and the background colour | the five tone sliders with
+//   their values
+// Each group is a column that takes more rows as settings are added. The panel keeps its
+// controls to itself: the window reads the settings as a value, hears of every change, and
+// hears Process, Defaults, Live and a palette file asked for as signals.
 #pragma once
 
-class QWidget;
+#include <QWidget>
+#include <vector>
+
+#include "colour/palette.hpp"
+#include "fli/process.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
 
 namespace zimbor {
 
-class TForm1;
+class TSettingsPanel : public QWidget {
+    Q_OBJECT
 
-// Creates the settings controls into the window's named members, with their captions, ranges,
-// start-up values and tooltips, and lays them out in one row. Each tone slider's spin box is
-// kept in step with it. The handlers are the window's to connect.
-QWidget* BuildSettingsPanel(TForm1& form, QWidget* parent);
+  public:
+    // The controls with their captions, ranges, start-up values and tooltips. Each tone
+    // slider's spin box is kept in step with it. "Process" starts greyed.
+    explicit TSettingsPanel(QWidget* parent = nullptr);
+
+    // The settings of a run, as the controls stand now.
+    Settings CurrentSettings() const;
+    // The palette the palette box shows.
+    Palette CurrentPalette() const;
+    // Every setting of the conversion back as it was at start-up ("Defaults"); Live stays.
+    void ResetToDefaults();
+    // A palette read from a VICE file, offered under `name` before "Load VICE palette..." from
+    // now on, and chosen.
+    void AddPalette(const QString& name, const Palette& palette);
+
+    // "Process" can be clicked: there is a crop to convert.
+    void SetProcessEnabled(bool enabled);
+    bool ProcessEnabled() const;
+    // The pixel error of the last run, as the conversion reports it.
+    void ShowPixelError(const QString& text);
+
+  signals:
+    // A setting of the conversion changed (not Live).
+    void Changed();
+    void ProcessRequested();   // "Process" clicked
+    void DefaultsRequested();  // "Defaults" clicked
+    void LiveToggled(bool live);
+    // "Load VICE palette..." was chosen: the palette box is back at the palette chosen before,
+    // until AddPalette chooses the palette loaded.
+    void PaletteFileRequested();
+
+  private:
+    // A palette chosen in the palette box, or "Load VICE palette...".
+    void onPaletteChosen();
+
+    QPushButton* Button1 = nullptr;  // "Process"
+    QCheckBox* liveCheck = nullptr;  // "Live"
+    QFrame* Panel3 = nullptr;        // the dither mode group
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QFrame* Panel7 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
+    QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;  // the pixel error percentage
+    QLabel* paletteLabel = nullptr;
+    // The palette: the built-in ones, the VICE files loaded, "Load VICE palette...".
+    QComboBox* paletteCombo = nullptr;
+    QFrame* Panel8 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;  // "Preview Only"
+    QPushButton* Button2 = nullptr;  // "Defaults"
+    QLabel* Label9 = nullptr;
+    QComboBox* ComboBox1 = nullptr;  // background colour
+    QFrame* Panel9 = nullptr;        // the tone sliders
+    QSlider* TrackBar1 = nullptr;    // red
+    QSlider* TrackBar2 = nullptr;    // green
+    QSlider* TrackBar3 = nullptr;    // blue
+    QSlider* TrackBar4 = nullptr;    // brightness
+    QSlider* TrackBar5 = nullptr;    // contrast
+    QSpinBox* redSpin = nullptr;     // the sliders' values, in step with them
+    QSpinBox* greenSpin = nullptr;
+    QSpinBox* blueSpin = nullptr;
+    QSpinBox* brightnessSpin = nullptr;
+    QSpinBox* contrastSpin = nullptr;
+    QFrame* Panel10 = nullptr;  // red swatch
+    QFrame* Panel11 = nullptr;  // green swatch
+    QFrame* Panel12 = nullptr;  // blue swatch
+    QLabel* Label5 = nullptr;   // "B"
+    QLabel* Label6 = nullptr;   // "C"
+
+    // The palettes of the palette box's items, in its order (its last item, "Load VICE
+    // palette...", has none): the built-in ones, then the VICE files loaded.
+    std::vector<Palette> palettes_;
+    int paletteChoice_ = 0;  // the item before a "Load..." that may fail
+};
 
 }  // namespace zimbor

@@ -1,106 +1,35 @@
 #include "app/unit1.hpp"
 
-#include <QAction>
-#include <QBuffer>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <exception>
-#include <filesystem>
-#include <span>
-#include <system_error>
 
 #include "app/captions.hpp"
 #include "app/controls.hpp"
-#include "app/crop_overview.hpp"
 #include "app/emulator_run.hpp"
-#include "app/framed_crop.hpp"
 #include "app/framing_panel.hpp"
 #include "app/live.hpp"
 #include "app/logos.hpp"
 #include "app/menu.hpp"
-#include "app/preview.hpp"
 #include "app/preview_row.hpp"
-#include "app/preview_strip.hpp"
-#include "app/saved_view.hpp"
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
+#include "app/unit1_work.hpp"
 #include "app/unit2.hpp"
-#include "c64/d64.hpp"
-#include "c64/files.hpp"
-#include "c64/readback.hpp"
-#include "colour/palettes.hpp"
-#include "colour/vpl.hpp"
-#include "intake/crop.hpp"
-#include "intake/input_file.hpp"
-#include "intake/orientation.hpp"
-#include "intake/picture.hpp"
 
 namespace zimbor {
-
-// Everything the window keeps between handlers: the picture with its crop, what the conversion
-// leaves behind (about 1.2 MB together, hence on the heap), and where both came from.
-struct TForm1::Work {
-    FramedCrop crop;
-    // The Exif orientation of the picture as stored, and whether the crop's picture is turned
-    // as it says.
-    ExifOrientation orientation = ExifOrientation::Upright;
-    bool turned = false;
-    ConversionState conversion;
-    std::optional<ConversionResult> lastFull;  // the result the saves write
-    // Each successful Open is a new picture, even of the same file.
-    int picture = 0;
-    QString picturePath;
-    // The picture the saved result was converted from.
-    int convertedPicture = 0;
-    QString convertedPath;
-    // The saved result to which the save dialog's name belongs; until one is chosen for a new
-    // result, the dialog suggests the picture's own name.
-    int namedResult = -1;
-    int result = 0;  // counts the full conversions
-    // A saved file opened for viewing, while the final, hires and sprite previews show it.
-    std::optional<ShownPicture> viewed;
-    QString viewedPath;
-    // The palettes the palette box offers, in its order (its last item, "Load VICE palette...",
-    // has none): the built-in ones, then the VICE files loaded, by their file names.
-    std::vector<Palette> palettes;
-    int paletteChoice = 0;       // the palette box's item before a "Load..." that may fail
-    Palette convertedPalette{};  // the palette of the saved result
-};
-
 namespace {
-
-std::filesystem::path ToPath(const QString& name) {
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-}
-
-QString FromPath(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
 
 // A scroll area that asks for the whole of its content, so that the window opens at the size
 // of its controls and shows scroll bars only on a screen too small for them.
@@ -113,144 +42,12 @@ class FittingScrollArea final : public QScrollArea {
     }
 };
 
-// The conversion's reports, shown in the window's controls. Nothing is painted during the run:
-// each report changes what its control holds and schedules a repaint, and the next pass of the
-// event loop paints the last state of every control in one frame. The progress bar is the
-// exception, since it repaints itself at once on every visible change (and works out whether a
-// change is visible at some cost): it takes the position the run ended with when the run ends.
-class FormReporter final : public Reporter {
-  public:
-    explicit FormReporter(TForm1& form) : form_(form), progress_(form.ProgressBar1->value()) {}
-    ~FormReporter() override { form_.ProgressBar1->setValue(progress_); }
-    FormReporter(const FormReporter&) = delete;
-    FormReporter& operator=(const FormReporter&) = delete;
-
-    void SetStatus(std::string_view text) override { form_.SetStatusText(FromUtf8(text)); }
-    void RepaintStatus() override { form_.StatusBar1->update(); }
-    void SetProgress(int position) override { progress_ = position; }
-    void ShowPlane(Preview which, const Plane& plane) override {
-        form_.PreviewOf(which)->ShowPlane(plane);
-    }
-    void ClearPreviews() override { form_.ClearPreviews(); }
-    void SetPixelErrorText(std::string_view text) override {
-        form_.Label8->setText(FromUtf8(text));
-    }
-
-  private:
-    TForm1& form_;
-    int progress_;
-};
-
-// Why a file cannot be opened, when the header test turned it down.
-QString Refusal(const QString& path) {
-    const std::filesystem::path file = ToPath(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        return QStringLiteral("%1 cannot be read: %2")
-            .arg(path, QString::fromLocal8Bit(error.message().c_str()));
-    }
-    if (!std::filesystem::exists(status)) return QStringLiteral("%1 does not exist").arg(path);
-    if (std::filesystem::is_directory(status)) return QStringLiteral("%1 is a folder").arg(path);
-    QFile reader(path);
-    if (!reader.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("%1 cannot be read: %2").arg(path, reader.errorString());
-    }
-    return QStringLiteral(
-               "%1 is not a JPEG, BMP or PNG picture, nor a program or raw file "
-               "saved by this converter")
-        .arg(path);
-}
-
-// The crop's top-left corner in the scaled picture as zimbor-convert's --x and --y take it.
-QString CropPlace(const FramedCrop& crop) {
-    return QStringLiteral("x %1, y %2\nin %3 x %4")
-        .arg(-crop.HorizontalPosition())
-        .arg(-crop.VerticalPosition())
-        .arg(crop.Framed().width)
-        .arg(crop.Framed().height);
-}
-
-bool SameFraming(const Framing& a, const Framing& b) {
-    return a.mode == b.mode && a.palAspect == b.palAspect &&
-           (a.mode != ScaleMode::Percent || a.percent == b.percent);
-}
-
-// The picture's size as opened, the scale as a percentage (with the PAL aspect, of the height;
-// the width is scaled by 125 / 117 times as much), and zimbor-convert's options for the framing,
-// a line each.
-QString FramingNumbers(const FramedCrop& crop) {
-    const Framing& framing = crop.CurrentFraming();
-    const SourcePicture& picture = crop.Picture();
-    QString percent;
-    QString option;
-    switch (framing.mode) {
-        case ScaleMode::Percent:
-            percent = QString::number(framing.percent);
-            option = QStringLiteral("--resize %1").arg(framing.percent);
-            break;
-        case ScaleMode::Fit:
-        case ScaleMode::Fill: {
-            // The factor that makes one side exactly fit, as ScaledSize chooses it.
-            const double width = framing.palAspect ? picture.width * double{kPalAspectNumerator} /
-                                                         kPalAspectDenominator
-                                                   : picture.width;
-            const double toWidth = kWidth / width;
-            const double toHeight = static_cast<double>(kHeight) / picture.height;
-            double scale = framing.mode == ScaleMode::Fit ? std::min(toWidth, toHeight)
-                                                          : std::max(toWidth, toHeight);
-            // Where a side would pass the largest picture, the scale is lowered to it.
-            scale = std::min({scale, kMaxPictureSide / width,
-                              static_cast<double>(kMaxPictureSide) / picture.height});
-            scale *= 100;
-            percent = QString::number(scale, 'f', scale >= 100 ? 0 : scale >= 1 ? 1 : 2);
-            option =
-                framing.mode == ScaleMode::Fit ? QStringLiteral("--fit") : QStringLiteral("--fill");
-            break;
-        }
-    }
-    QString text = QStringLiteral("%1 x %2\nat %3%\n%4")
-                       .arg(picture.width)
-                       .arg(picture.height)
-                       .arg(percent, option);
-    if (framing.palAspect) text += QStringLiteral("\n--pal-aspect");
-    return text;
-}
-
-QImage ToImage(const SourcePicture& picture) {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < picture.width; ++x) {
-            line[x] = 0xFF000000u | static_cast<QRgb>(SwapRedBlue(picture.At(x, y)));
-        }
-    }
-    return image;
-}
-
-// A name the user chose for one save, offered for another: a save's own extension at its end
-// (any case) becomes this save's, so that pic.prg is offered as pic.d64 rather than written as
-// pic.prg.d64; any other name is offered as it is.
-QString WithSaveExtension(const QString& name, std::string_view extension) {
-    const QString wanted = FromUtf8(extension);
-    for (const std::string_view own : {kProgramExtension, kRawExtension, kDiskImageExtension}) {
-        const QString suffix = FromUtf8(own);
-        if (name.endsWith(suffix, Qt::CaseInsensitive) && name.size() > suffix.size() &&
-            suffix.compare(wanted, Qt::CaseInsensitive) != 0) {
-            return name.chopped(suffix.size()) + wanted;
-        }
-    }
-    return name;
-}
-
-QByteArray EncodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        throw SaveError("cannot encode the PNG: " + writer.errorString().toStdString());
-    return bytes;
+// The one local file a drag carries, or an empty string.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+    return urls.first().toLocalFile();
 }
 
 }  // namespace
@@ -270,10 +67,10 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     setCentralWidget(scrollArea_);
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
-    statusPanel_ = Caption(QString(), StatusBar1, "StatusPanel");
+    statusPanel = Caption(QString(), StatusBar1, "statusPanel");
     // A long path is cut off at the window's edge rather than widen the window.
-    statusPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    StatusBar1->addWidget(statusPanel_, 1);
+    statusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(statusPanel, 1);
     setStatusBar(StatusBar1);
 
     OpenDialog1.mode = FileDialog::Mode::Open;
@@ -281,28 +78,28 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
         QStringLiteral("Pictures and saved C64 files (*.jpg *.jpeg *.bmp *.png *.prg *.raw)"),
         QStringLiteral("All files (*)")};
     SaveDialog1.mode = FileDialog::Mode::Save;
-    ExportDialog1.mode = FileDialog::Mode::Save;
-    ExportDialog1.filters = {QStringLiteral("PNG picture (*.png)")};
+    exportDialog.mode = FileDialog::Mode::Save;
+    exportDialog.filters = {QStringLiteral("PNG picture (*.png)")};
 
     Form2 = new TForm2(this);
     Form2->hide();
-    ScreenView1 = new TScreenView(this);
-    ScreenView1->hide();
+    screenView = new TScreenView(this);
+    screenView->hide();
 
-    EmulatorRun1 = new TEmulatorRun(this);
-    connect(EmulatorRun1, &TEmulatorRun::Failed, this,
+    emulatorRun = new TEmulatorRun(this);
+    connect(emulatorRun, &TEmulatorRun::Failed, this,
             [this](const QString& message) { dialogs_->ShowError(this, message); });
 
     live_ = new TLiveController([this] { Button1Click(); }, this);
-    BuildMainMenu(*this);
-    ConnectCommands();
+    mainMenu = new TMainMenu(*this);
+    ConnectParts();
     FitToContent();
 }
 
 TForm1::~TForm1() = default;
 
 QWidget* TForm1::BuildContent() {
-    content_ = Named(new QWidget(scrollArea_), "Content");
+    content_ = Named(new QWidget(scrollArea_), "content");
     QWidget* content = content_;
     auto* layout = new QVBoxLayout(content);
     // The content never shrinks below what its controls need; the scroll area scrolls instead.
@@ -314,16 +111,18 @@ QWidget* TForm1::BuildContent() {
     layout->addWidget(titlelogo, 0, Qt::AlignLeft);
 
     // The framing column, then the previews.
-    previewArea_ = Named(new QWidget(content), "PreviewArea");
+    previewArea_ = Named(new QWidget(content), "previewArea");
     auto* previews = new QHBoxLayout(previewArea_);
     previews->setContentsMargins(0, 0, 0, 0);
     // Always as large as the two ask, as the strip is.
     previews->setSizeConstraint(QLayout::SetFixedSize);
-    previews->addWidget(BuildFramingPanel(*this, previewArea_), 0, Qt::AlignTop);
-    PreviewStrip1 = BuildPreviewRow(*this, previewArea_);
-    previews->addWidget(PreviewStrip1, 0, Qt::AlignTop);
+    framingPanel = new TFramingPanel(previewArea_);
+    previews->addWidget(framingPanel, 0, Qt::AlignTop);
+    previewStrip = new TPreviewRow(previewArea_);
+    previews->addWidget(previewStrip, 0, Qt::AlignTop);
     layout->addWidget(previewArea_, 0, Qt::AlignLeft);
-    layout->addWidget(BuildSettingsPanel(*this, content), 0, Qt::AlignLeft);
+    settingsPanel = new TSettingsPanel(content);
+    layout->addWidget(settingsPanel, 0, Qt::AlignLeft);
 
     ProgressBar1 = Named(new QProgressBar(content), "ProgressBar1");
     ProgressBar1->setRange(0, kHeight);
@@ -335,73 +134,51 @@ QWidget* TForm1::BuildContent() {
     return content;
 }
 
-void TForm1::ConnectCommands() {
-    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
-    connect(SavePrg1, &QAction::triggered, this, &TForm1::SavePrg1Click);
-    connect(SaveRaw1, &QAction::triggered, this, &TForm1::SaveRaw1Click);
-    connect(SaveDisk1, &QAction::triggered, this, &TForm1::SaveDisk1Click);
-    connect(ExportPng1, &QAction::triggered, this, &TForm1::ExportPng1Click);
-    connect(RunEmulator1, &QAction::triggered, this, &TForm1::RunEmulator1Click);
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(Process1, &QAction::triggered, this, &TForm1::Button1Click);
-    const std::pair<QAction*, int> zooms[] = {
-        {ZoomFit1, kFitZoom}, {Zoom1, 1}, {Zoom2, 2}, {Zoom3, 3}};
-    for (auto [action, zoom] : zooms) {
-        connect(action, &QAction::triggered, this, [this, zoom = zoom] { SetZoom(zoom); });
-    }
-    connect(C64Screen1, &QAction::toggled, ScreenView1, &QWidget::setVisible);
-    connect(ScreenView1, &TScreenView::VisibilityChanged, C64Screen1, &QAction::setChecked);
-    connect(ScreenView1, &TScreenView::VisibilityChanged, this, [this](bool shown) {
+void TForm1::ConnectParts() {
+    connect(mainMenu, &TMainMenu::OpenRequested, this, &TForm1::Open1Click);
+    connect(mainMenu, &TMainMenu::SavePrgRequested, this, &TForm1::SavePrg1Click);
+    connect(mainMenu, &TMainMenu::SaveRawRequested, this, &TForm1::SaveRaw1Click);
+    connect(mainMenu, &TMainMenu::SaveDiskImageRequested, this, &TForm1::onSaveDiskImage);
+    connect(mainMenu, &TMainMenu::ExportPngRequested, this, &TForm1::onExportPng);
+    connect(mainMenu, &TMainMenu::RunEmulatorRequested, this, &TForm1::onRunEmulator);
+    connect(mainMenu, &TMainMenu::ExitRequested, this, &TForm1::Exit1Click);
+    connect(mainMenu, &TMainMenu::AboutRequested, this, &TForm1::About1Click);
+    connect(mainMenu, &TMainMenu::ProcessRequested, this, &TForm1::Button1Click);
+    connect(mainMenu, &TMainMenu::ZoomRequested, this, &TForm1::SetZoom);
+    connect(mainMenu, &TMainMenu::ScreenToggled, screenView, &QWidget::setVisible);
+    connect(screenView, &TScreenView::VisibilityChanged, mainMenu, &TMainMenu::ShowScreenShown);
+    connect(screenView, &TScreenView::VisibilityChanged, this, [this](bool shown) {
         if (shown) ShowScreen();
     });
 
-    connect(Image1, &TImagePreview::Dragged, this, &TForm1::PanBy);
-    connect(Image1, &TImagePreview::Wheeled, this, &TForm1::PanBy);
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ScrollBar2Change);
-    connect(CropOverview1, &TCropOverview::Moved, this,
+    connect(previewStrip, &TPreviewRow::HorizontalPanChanged, this, &TForm1::ScrollBar1Change);
+    connect(previewStrip, &TPreviewRow::VerticalPanChanged, this, &TForm1::ScrollBar2Change);
+    connect(framingPanel, &TFramingPanel::CropMoved, this,
             [this](QPoint topLeft) { MoveCrop(topLeft.x(), topLeft.y()); });
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
-    connect(SpinEdit6, &QSpinBox::valueChanged, this, &TForm1::ComboBox2Change);
-    connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::ComboBox2Change);
-    connect(Upright1, &QAction::toggled, this, &TForm1::Upright1Click);
+    connect(framingPanel, &TFramingPanel::FramingChanged, this, &TForm1::onFramingChanged);
+    connect(mainMenu, &TMainMenu::UprightToggled, this, &TForm1::onUprightToggled);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(CheckBox5, &QCheckBox::toggled, this, &TForm1::CheckBox5Click);
-    for (const NamedPalette& p : kBuiltInPalettes) work_->palettes.push_back(p.palette);
-    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(settingsPanel, &TSettingsPanel::ProcessRequested, this, &TForm1::Button1Click);
+    connect(settingsPanel, &TSettingsPanel::DefaultsRequested, this, &TForm1::Button2Click);
+    connect(settingsPanel, &TSettingsPanel::LiveToggled, this, &TForm1::onLiveToggled);
+    connect(settingsPanel, &TSettingsPanel::PaletteFileRequested, this, &TForm1::onLoadPaletteFile);
 
     // With Live on, every change of a setting or of the crop asks for a run.
     const auto changed = [this] { live_->Request(); };
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
-        connect(slider, &QSlider::valueChanged, live_, changed);
-    }
-    for (QRadioButton* mode : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        // The button that is checked reports it; the one that is unchecked needs no second run.
-        connect(mode, &QRadioButton::toggled, live_, [changed](bool on) {
-            if (on) changed();
-        });
-    }
-    for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
-        connect(box, &QCheckBox::toggled, live_, changed);
-    }
-    connect(ComboBox1, &QComboBox::currentIndexChanged, live_, changed);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, live_, changed);
-    connect(ScrollBar1, &QScrollBar::valueChanged, live_, changed);
-    connect(ScrollBar2, &QScrollBar::valueChanged, live_, changed);
+    connect(settingsPanel, &TSettingsPanel::Changed, live_, changed);
+    connect(previewStrip, &TPreviewRow::HorizontalPanChanged, live_, changed);
+    connect(previewStrip, &TPreviewRow::VerticalPanChanged, live_, changed);
 }
 
 void TForm1::FitToContent() {
-    if (PreviewStrip1->FixedZoom() != kFitZoom) {
+    if (previewStrip->FixedZoom() != kFitZoom) {
         // Wrap the previews for the widest window the screen allows, then fit the window.
         if (const QScreen* where = screen()) {
             const int chrome = width() - scrollArea_->maximumViewportSize().width();
             const QMargins margins = content_->layout()->contentsMargins();
-            PreviewStrip1->FitTo(QSize(where->availableGeometry().width() - chrome -
-                                           margins.left() - margins.right() - BesideStrip(),
-                                       QWIDGETSIZE_MAX));
+            previewStrip->FitTo(QSize(where->availableGeometry().width() - chrome - margins.left() -
+                                          margins.right() - BesideStrip(),
+                                      QWIDGETSIZE_MAX));
         }
     }
     // Settle the layouts from the innermost out, so that the sizes asked for below are those of
@@ -443,23 +220,23 @@ void TForm1::FitPreviews() {
     }
     QSize available(area.width() - margins.left() - margins.right() - BesideStrip(),
                     area.height() - rest);
-    StripArrangement choice = PreviewStrip1->Choose(available);
+    StripArrangement choice = previewStrip->Choose(available);
     // A strip taller than the area brings a vertical scroll bar, which takes width.
-    if (PreviewStrip1->SizeFor(choice).height() > available.height()) {
+    if (previewStrip->SizeFor(choice).height() > available.height()) {
         available.rwidth() -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        choice = PreviewStrip1->Choose(available);
+        choice = previewStrip->Choose(available);
     }
-    if (choice != PreviewStrip1->Arrangement()) {
-        PreviewStrip1->Apply(choice);
+    if (choice != previewStrip->Arrangement()) {
+        previewStrip->Apply(choice);
         // The strip's new size reaches the area around it at once; the content follows in the
         // next pass of the event loop, as it would if the strip stood in it directly.
-        PreviewStrip1->layout()->activate();
+        previewStrip->layout()->activate();
         previewArea_->layout()->activate();
     }
 }
 
 int TForm1::BesideStrip() const {
-    return Panel13->sizeHint().width() + previewArea_->layout()->spacing();
+    return framingPanel->sizeHint().width() + previewArea_->layout()->spacing();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -467,514 +244,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-template <typename Body>
-void TForm1::Guarded(Body&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        dialogs_->ShowError(this, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        dialogs_->ShowError(this, QString());
-    }
-}
-
 void TForm1::Exit1Click() {
     close();
-}
-
-void TForm1::Open1Click() {
-    // The pattern goes into the file name box before every Open, so the dialog never offers
-    // the previous picture's name.
-    OpenDialog1.fileName = QStringLiteral("*.jpg;*.bmp");
-    bool chosen = false;
-    Guarded([&] { chosen = dialogs_->Execute(this, OpenDialog1); });
-    if (chosen) OpenPicture(OpenDialog1.fileName);
-}
-
-void TForm1::OpenPicture(const QString& path) {
-    Guarded([&] {
-        const std::filesystem::path file = ToPath(path);
-        const PictureFormat format = RecognisePictureFile(file);
-        if (format == PictureFormat::Unrecognised) {
-            // After the pictures, the files this converter saves, which are shown as they are.
-            const SavedFileKind saved = RecogniseSavedFile(file);
-            if (saved != SavedFileKind::None) {
-                ViewSavedFile(path, saved);
-                return;
-            }
-            // Any other file changes nothing, but the status bar says so rather than go on
-            // naming the picture loaded before.
-            SetStatusText(QStringLiteral("Not opened: ") + Refusal(path));
-            return;
-        }
-        ProgressBar1->setValue(0);
-        // A decoder error leaves here, with everything but the progress bar as it was.
-        SourcePicture picture;
-        ExifOrientation orientation = ExifOrientation::Upright;
-        {
-            const std::vector<std::uint8_t> bytes = ReadPictureFile(file);
-            // A JFIF file, a BMP and a PNG have no Exif tag and stay as they are.
-            if (format == PictureFormat::Jpeg) orientation = ReadJpegOrientation(bytes);
-            picture = DecodePicture(bytes, format, file.string());
-        }
-        const bool turn = Upright1->isChecked();
-        if (turn) picture = OrientPicture(std::move(picture), orientation);
-        // Damage the decoder found: the picture still loads, and the status bar says so.
-        QString damage;
-        for (const std::string& warning : picture.warnings) {
-            damage += (damage.isEmpty() ? QStringLiteral("; warning: ") : QStringLiteral("; ")) +
-                      QString::fromStdString(warning);
-        }
-
-        work_->crop.Load(std::move(picture), ReadFraming());
-        work_->orientation = orientation;
-        work_->turned = turn;
-        ++work_->picture;
-        work_->picturePath = path;
-        StopViewing();
-        ShowCrop();
-        StartPan();
-        ShowOverview();
-        ProgressBar1->setValue(0);
-        Button1->setEnabled(true);
-        Process1->setEnabled(true);
-        SetStatusText(FromUtf8(status::kLoadedPrefix) + path + damage);
-        ClearPreviews();
-        ShowResultState();
-        live_->Request();
-    });
-}
-
-bool TForm1::PictureOpen() const {
-    return work_->picture > 0;
-}
-
-void TForm1::StartPan() {
-    // Where the framing starts the crop: the top-left corner, or the middle for Fill.
-    const int horizontal = work_->crop.HorizontalPosition();
-    const int vertical = work_->crop.VerticalPosition();
-    ScrollBar1->setEnabled(true);
-    ScrollBar2->setEnabled(true);
-    // A bar that moves back to 0 here redraws the new picture through its change handler;
-    // every such draw lies within the one at (0, 0), so the crop ends as just drawn.
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
-        bar->setValue(0);
-        bar->setRange(0, 0);
-    }
-    ScrollBar1->setMinimum(work_->crop.Horizontal().min);
-    ScrollBar2->setMinimum(work_->crop.Vertical().min);
-    // Away from 0 only when framed so, over a scaled picture that covers the crop.
-    ScrollBar1->setValue(horizontal);
-    ScrollBar2->setValue(vertical);
-}
-
-void TForm1::FollowPan() {
-    const std::pair<QScrollBar*, ScrollRange> bars[] = {{ScrollBar1, work_->crop.Horizontal()},
-                                                        {ScrollBar2, work_->crop.Vertical()}};
-    for (auto [bar, range] : bars) {
-        const QSignalBlocker quiet(bar);
-        bar->setRange(range.min, range.max);
-    }
-    const QSignalBlocker quiet1(ScrollBar1);
-    const QSignalBlocker quiet2(ScrollBar2);
-    ScrollBar1->setValue(work_->crop.HorizontalPosition());
-    ScrollBar2->setValue(work_->crop.VerticalPosition());
-}
-
-void TForm1::ShowOverview() {
-    if (!PictureOpen()) {
-        CropOverview1->Clear();
-        Label12->clear();
-        return;
-    }
-    const SourcePicture& framed = work_->crop.Framed();
-    CropOverview1->ShowPicture(ToImage(work_->crop.Overview(kOverviewWidth, kOverviewHeight)),
-                               QSize(framed.width, framed.height));
-    Label12->setText(FramingNumbers(work_->crop));
-}
-
-Framing TForm1::ReadFraming() const {
-    Framing framing;
-    framing.palAspect = CheckBox6->isChecked();
-    switch (ComboBox2->currentIndex()) {
-        case kScaleFit:
-            framing.mode = ScaleMode::Fit;
-            break;
-        case kScaleFill:
-            framing.mode = ScaleMode::Fill;
-            break;
-        case kScalePercent:
-            framing.percent = SpinEdit6->value();
-            break;
-        default:
-            break;
-    }
-    return framing;
-}
-
-void TForm1::SetFraming(const Framing& framing) {
-    {
-        const QSignalBlocker quiet1(ComboBox2);
-        const QSignalBlocker quiet2(SpinEdit6);
-        const QSignalBlocker quiet3(CheckBox6);
-        switch (framing.mode) {
-            case ScaleMode::Fit:
-                ComboBox2->setCurrentIndex(kScaleFit);
-                break;
-            case ScaleMode::Fill:
-                ComboBox2->setCurrentIndex(kScaleFill);
-                break;
-            case ScaleMode::Percent:
-                if (framing.percent == kMaxPercent) {
-                    ComboBox2->setCurrentIndex(kScaleAsIs);
-                } else {
-                    ComboBox2->setCurrentIndex(kScalePercent);
-                    SpinEdit6->setValue(framing.percent);
-                }
-                break;
-        }
-        CheckBox6->setChecked(framing.palAspect);
-    }
-    ComboBox2Change();
-}
-
-void TForm1::MoveCrop(int x, int y) {
-    ScrollBar1->setValue(-x);
-    ScrollBar2->setValue(-y);
-}
-
-void TForm1::ComboBox2Change() {
-    SpinEdit6->setEnabled(ComboBox2->currentIndex() == kScalePercent);
-    if (!PictureOpen()) return;
-    const Framing framing = ReadFraming();
-    if (SameFraming(framing, work_->crop.CurrentFraming())) return;
-    Guarded([&] { work_->crop.Reframe(framing); });
-    // The controls say what the crop shows, also when the picture could not be scaled so.
-    if (!SameFraming(ReadFraming(), work_->crop.CurrentFraming())) {
-        SetFraming(work_->crop.CurrentFraming());
-        return;
-    }
-    FollowPan();
-    ShowCrop();
-    ShowOverview();
-    live_->Request();
-}
-
-void TForm1::Upright1Click() {
-    const bool turn = Upright1->isChecked();
-    if (!PictureOpen() || turn == work_->turned) return;
-    if (work_->orientation != ExifOrientation::Upright) {
-        // The picture is turned from what the window holds rather than decoded again: the file
-        // may have changed since.
-        Guarded([&] { work_->crop.Turn(turn ? work_->orientation : Inverse(work_->orientation)); });
-        ShowCrop();
-        StartPan();
-        ShowOverview();
-        live_->Request();
-    }
-    work_->turned = turn;
-}
-
-void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
-    // A saved file is far smaller than a picture may be: 30722 or 16384 bytes.
-    constexpr std::uint64_t kMostSavedFileBytes = 1 << 20;
-    const std::vector<std::uint8_t> bytes = ReadRegularFile(ToPath(path), kMostSavedFileBytes);
-    const QString name = QFileInfo(path).fileName();
-    int overlay = 0;
-    if (kind == SavedFileKind::Raw) {
-        // The raw bank does not hold the overlay colour.
-        NumberQuestion question{
-            .title = QStringLiteral("Overlay colour"),
-            .label = QStringLiteral("%1 does not hold the overlay colour.\nShow it with the "
-                                    "overlay colour (0..15):")
-                         .arg(name),
-            .value = 0,
-            .minimum = 0,
-            .maximum = kColourCount - 1};
-        if (!dialogs_->AskNumber(this, question)) return;
-        overlay = question.value;
-    }
-    SavedView view;
-    try {
-        view = ReadSavedView(bytes, kind, overlay, CurrentPalette());
-    } catch (const SavedFileError& e) {
-        throw SavedFileError(QFile::encodeName(path).toStdString() + ": " + e.what());
-    }
-
-    // Only the previews show it: the crop, the settings, Process and what the saves write stay
-    // as they were. The colour-reduced crop has no part in a saved file.
-    work_->viewed = view.shown;
-    work_->viewedPath = path;
-    Image2->Clear();
-    Image3->ShowPlane(view.shown.pixels);
-    Image4->ShowPlane(view.hires);
-    Image5->ShowPlane(view.sprite);
-    Label8->setText(FromUtf8(status::kBlankPixelError));
-    ShowResultState();
-    if (ScreenView1->isVisible()) ShowScreen();
-    SetStatusText(QStringLiteral("Viewing %1: overlay %2, background %3")
-                      .arg(name)
-                      .arg(view.shown.overlayColour)
-                      .arg(view.shown.backgroundColour));
-}
-
-void TForm1::StopViewing() {
-    if (!work_->viewed) return;
-    work_->viewed.reset();
-    work_->viewedPath.clear();
-    ShowResultState();
-    if (ScreenView1->isVisible()) ShowScreen();
-}
-
-bool TForm1::Viewing() const {
-    return work_->viewed.has_value();
-}
-
-void TForm1::ScrollBar1Change() {
-    Guarded([&] {
-        work_->crop.Pan(ScrollBar1->value(), ScrollBar2->value());
-        ShowCrop();
-    });
-}
-
-void TForm1::ScrollBar2Change() {
-    ScrollBar1Change();
-}
-
-void TForm1::Button1Click() {
-    if (!Button1->isEnabled()) return;
-    Guarded([&] {
-        // Every run shows its own previews in place of a saved file's.
-        StopViewing();
-        std::optional<ConversionResult> result;
-        {
-            FormReporter reporter(*this);
-            result = Process(work_->crop.Working(), ReadSettings(), work_->conversion, reporter);
-        }
-        if (result->fullConversion) {
-            work_->lastFull = result;
-            ++work_->result;
-            work_->convertedPicture = work_->picture;
-            work_->convertedPath = work_->picturePath;
-            work_->convertedPalette = CurrentPalette();
-            ShowResultState();
-            if (ScreenView1->isVisible()) ShowScreen();
-        }
-    });
-    emit Processed();
-}
-
-void TForm1::SavePrg1Click() {
-    Save(QStringLiteral("C64 prg file (*.prg)"), kProgramExtension, Output::Program);
-}
-
-void TForm1::SaveRaw1Click() {
-    Save(QStringLiteral("Raw Data file (*.raw)"), kRawExtension, Output::Raw);
-}
-
-void TForm1::SaveDisk1Click() {
-    Save(QStringLiteral("D64 disk image (*.d64)"), kDiskImageExtension, Output::Disk);
-}
-
-bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
-                       std::filesystem::path& target) {
-    if (!dialogs_->Execute(this, dialog)) return false;
-    target = WithExtension(ToPath(dialog.fileName), extension);
-    std::error_code ignored;
-    return !std::filesystem::exists(target, ignored) ||
-           dialogs_->ConfirmReplace(this, FromPath(target));
-}
-
-void TForm1::Save(const QString& filter, std::string_view extension, Output output) {
-    Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to save (the commands are greyed).
-        if (!conversion.conversionDone) return;
-        SaveDialog1.filters = QStringList{filter};
-        // A new result is offered under its picture's name (cat.prg); once a name has been
-        // chosen for it, the dialog keeps that name for the other saves, with their extension.
-        const QFileInfo picture(work_->convertedPath);
-        if (work_->namedResult != work_->result) {
-            SaveDialog1.fileName =
-                picture.dir().filePath(picture.completeBaseName() + FromUtf8(extension));
-        } else {
-            SaveDialog1.fileName = WithSaveExtension(SaveDialog1.fileName, extension);
-        }
-        std::filesystem::path target;
-        if (!AskTarget(SaveDialog1, extension, target)) return;
-        work_->namedResult = work_->result;
-        switch (output) {
-            case Output::Program:
-                SaveFileAtomically(
-                    target, BuildProgramBuffer(conversion.displayerTemplate, conversion.memory));
-                break;
-            case Output::Raw:
-                SaveFileAtomically(target, conversion.rawBuffer);
-                break;
-            case Output::Disk:
-                // The disk and its file are named after the picture, whatever the image's name.
-                SaveFileAtomically(
-                    target, BuildDiskImage(
-                                BuildProgramBuffer(conversion.displayerTemplate, conversion.memory),
-                                picture.completeBaseName().toStdString()));
-                break;
-        }
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
-    });
-}
-
-QImage TForm1::ExportPicture() const {
-    // The C64 screen of the last full conversion, even while the window shows a saved file.
-    if (ScreenView1->isVisible()) {
-        return ScaledScreen(ScreenPicture(zimbor::ShowScreen(LastShown())), ScreenView1->Zoom(),
-                            ScreenView1->PalAspect());
-    }
-    const int zoom = Image3->Zoom();
-    const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
-    const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            line[x] = 0xFF000000u | static_cast<QRgb>(picture[PixelSlot(x, y)]);
-        }
-    }
-    return image.scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio,
-                        Qt::FastTransformation);
-}
-
-void TForm1::ExportPng1Click() {
-    Guarded([&] {
-        if (!work_->lastFull) return;
-        const bool screen = ScreenView1->isVisible();
-        const QFileInfo picture(work_->convertedPath);
-        ExportDialog1.fileName = picture.dir().filePath(
-            picture.completeBaseName() + (screen ? QStringLiteral("-screen") : QString()) +
-            QStringLiteral(".png"));
-        std::filesystem::path target;
-        if (!AskTarget(ExportDialog1, ".png", target)) return;
-        const QByteArray png = EncodePng(ExportPicture());
-        SaveFileAtomically(target, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                             static_cast<std::size_t>(png.size())));
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
-    });
-}
-
-void TForm1::RunEmulator1Click() {
-    Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to run (the command is greyed).
-        if (!conversion.conversionDone) return;
-        // The file is named after the picture, as the emulator shows its name.
-        const TEmulatorRun::Started started =
-            EmulatorRun1->Start(BuildProgramBuffer(conversion.displayerTemplate, conversion.memory),
-                                QFileInfo(work_->convertedPath).completeBaseName());
-        SetStatusText(
-            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file)));
-    });
 }
 
 void TForm1::About1Click() {
     Form2->exec();
 }
 
-void TForm1::Button2Click() {
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
-        slider->setValue(0);
-    }
-    CheckBox2->setChecked(true);
-    CheckBox3->setChecked(false);
-    CheckBox4->setChecked(false);
-    RadioButton3->setChecked(true);
-    ComboBox1->setCurrentIndex(0);
-    ComboBox3->setCurrentIndex(0);
-    work_->paletteChoice = 0;
-}
-
-Palette TForm1::CurrentPalette() const {
-    const int index = ComboBox3->currentIndex();
-    return index >= 0 && index < static_cast<int>(work_->palettes.size())
-               ? work_->palettes[static_cast<std::size_t>(index)]
-               : Palette{};
-}
-
-void TForm1::ComboBox3Change() {
-    const int load = ComboBox3->count() - 1;  // "Load VICE palette..."
-    if (ComboBox3->currentIndex() != load) {
-        work_->paletteChoice = ComboBox3->currentIndex();
-        return;
-    }
-    // Back to the palette chosen before, unless a file is loaded: a cancelled or refused load
-    // changes nothing.
-    ComboBox3->setCurrentIndex(work_->paletteChoice);
-    Guarded([&] {
-        PaletteDialog1.filters =
-            QStringList{QStringLiteral("VICE palette (*.vpl)"), QStringLiteral("All files (*)")};
-        if (!dialogs_->Execute(this, PaletteDialog1)) return;
-        const Palette palette = ReadVicePaletteFile(ToPath(PaletteDialog1.fileName));
-        work_->palettes.push_back(palette);
-        ComboBox3->insertItem(load, QFileInfo(PaletteDialog1.fileName).fileName());
-        ComboBox3->setCurrentIndex(load);
-        work_->paletteChoice = load;
-        SetStatusText(QStringLiteral("Palette loaded from ") + PaletteDialog1.fileName);
-    });
-}
-
-void TForm1::CheckBox5Click() {
-    live_->SetEnabled(CheckBox5->isChecked());
-    // Turning Live on brings the previews up to the settings at once.
-    live_->Request();
-}
-
-void TForm1::ClearPreviews() {
-    for (TImagePreview* preview : {Image2, Image3, Image4, Image5}) preview->Clear();
-    Label8->setText(FromUtf8(status::kBlankPixelError));
-}
-
-Settings TForm1::ReadSettings() const {
-    Settings settings;
-    settings.tone = Tone{.red = TrackBar1->value(),
-                         .green = TrackBar2->value(),
-                         .blue = TrackBar3->value(),
-                         .brightness = TrackBar4->value(),
-                         .contrast = TrackBar5->value()};
-    if (RadioButton1->isChecked()) settings.dither = DitherMode::Custom;
-    if (RadioButton2->isChecked()) settings.dither = DitherMode::Forced;
-    if (RadioButton3->isChecked()) settings.dither = DitherMode::Selective;
-    if (RadioButton4->isChecked()) settings.dither = DitherMode::None;
-    settings.yuvDistance = CheckBox2->isChecked();
-    settings.skipYuvReduction = CheckBox4->isChecked();
-    settings.previewOnly = CheckBox3->isChecked();
-    settings.background = ComboBox1->currentIndex();
-    settings.palette = CurrentPalette();
-    return settings;
-}
-
 QString TForm1::StatusText() const {
-    return statusPanel_->text();
+    return statusPanel->text();
 }
 
 void TForm1::SetStatusText(const QString& text) {
-    statusPanel_->setText(text);
+    statusPanel->setText(text);
     emit StatusChanged(text);
 }
 
-bool TForm1::ConversionDone() const {
-    return work_->conversion.conversionDone;
-}
-
-std::optional<ConversionResult> TForm1::LastConversion() const {
-    return work_->lastFull;
-}
-
 void TForm1::SetZoom(int zoom) {
-    PreviewStrip1->SetFixedZoom(zoom);
-    ScreenView1->SetFixedZoom(PreviewStrip1->FixedZoom());
-    const int fixed = PreviewStrip1->FixedZoom();
-    ZoomFit1->setChecked(fixed == kFitZoom);
-    Zoom1->setChecked(fixed == 1);
-    Zoom2->setChecked(fixed == 2);
-    Zoom3->setChecked(fixed == 3);
+    previewStrip->SetFixedZoom(zoom);
+    screenView->SetFixedZoom(previewStrip->FixedZoom());
+    const int fixed = previewStrip->FixedZoom();
+    mainMenu->ShowZoom(fixed);
     if (fixed == kFitZoom) {
         FitPreviews();
     } else {
@@ -983,93 +274,8 @@ void TForm1::SetZoom(int zoom) {
 }
 
 int TForm1::Zoom() const {
-    return Image1->Zoom();
+    return previewStrip->Zoom();
 }
-
-TImagePreview* TForm1::PreviewOf(Preview which) const {
-    switch (which) {
-        case Preview::Mapped:
-            return Image2;
-        case Preview::Final:
-            return Image3;
-        case Preview::Sprite:
-            return Image5;
-        case Preview::Hires:
-            return Image4;
-    }
-    return Image2;
-}
-
-void TForm1::ShowCrop() {
-    Image1->ShowCanvas(work_->crop.Working());
-    Label10->setText(CropPlace(work_->crop));
-    CropOverview1->ShowCrop(
-        QRect(-work_->crop.HorizontalPosition(), -work_->crop.VerticalPosition(), kWidth, kHeight));
-}
-
-void TForm1::PanBy(QPoint delta) {
-    // Through the scroll bars, which clamp and redraw as when the user moves them.
-    ScrollBar1->setValue(ScrollBar1->value() + delta.x());
-    ScrollBar2->setValue(ScrollBar2->value() + delta.y());
-}
-
-void TForm1::ShowResultState() {
-    const bool done = work_->lastFull.has_value();
-    for (QAction* save : {SavePrg1, SaveRaw1, SaveDisk1, ExportPng1, RunEmulator1}) {
-        save->setEnabled(done);
-    }
-    // The label under the final preview never makes its cell wider than the narrowest preview;
-    // a long name is cut short in the middle (the tooltip has the whole path).
-    const auto under = [this](const QString& text) {
-        Label11->setText(Label11->fontMetrics().elidedText(text, Qt::ElideMiddle, kWidth));
-    };
-    if (work_->viewed) {
-        under(QStringLiteral("viewing ") + QFileInfo(work_->viewedPath).fileName());
-        Label11->setToolTip(QStringLiteral("The final, hires and sprite previews show %1 as it "
-                                           "was saved. Save Prg, Save Raw, Save Disk Image, "
-                                           "Export PNG and Run in Emulator use the last full "
-                                           "conversion; Process converts the crop.")
-                                .arg(work_->viewedPath));
-        return;
-    }
-    // The saves write the last full conversion, which may be of a picture opened before.
-    const bool earlier = done && work_->convertedPicture != work_->picture;
-    under(earlier ? QStringLiteral("from ") + QFileInfo(work_->convertedPath).fileName()
-                  : QString());
-    Label11->setToolTip(earlier ? QStringLiteral("Save Prg, Save Raw, Save Disk Image, Export PNG "
-                                                 "and Run in Emulator use the last full "
-                                                 "conversion, made from %1")
-                                      .arg(work_->convertedPath)
-                                : QString());
-}
-
-ShownPicture TForm1::LastShown() const {
-    ShownPicture shown;
-    if (const std::optional<ConversionResult>& result = work_->lastFull) {
-        shown.overlayColour = result->overlay;
-        shown.backgroundColour = result->background;
-        shown.palette = work_->convertedPalette;
-        shown.pixels =
-            PictureFromBank(work_->conversion.rawBuffer, result->overlay, work_->convertedPalette);
-    }
-    return shown;
-}
-
-void TForm1::ShowScreen() {
-    ScreenView1->ShowScreen(zimbor::ShowScreen(work_->viewed ? *work_->viewed : LastShown()));
-}
-
-namespace {
-
-// The one local file a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-    return urls.first().toLocalFile();
-}
-
-}  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

@@ -1,67 +1,67 @@
-// The main window: every control the user works with, the handlers of the menu and the buttons,
-// and the Process driver, which reads the settings from the controls and runs the conversion.
-// The window is a shell: the picture, its crop and everything a conversion leaves behind live
-// in one object it owns, and the work is done by the intake, the core and the file writers.
+// The main window: the handlers of the menu and the buttons, and the Process driver, which reads
+// the settings and runs the conversion. The window is a shell: its parts keep their controls to
+// themselves and speak in values and signals; the picture, its crop and everything a conversion
+// leaves behind live in one object it owns; the work is done by the intake, the core and the
+// file writers.
 //
-// The window, top to bottom, and the file that builds each part:
-//   menu          menu.cpp: File (Open, Save Prg, Save Raw, Save Disk Image, Export PNG,
-//                 Run in Emulator, Exit),
-//                 View (zoom, C64 Screen, Upright Photos), About
+// The window, top to bottom, and the class that is each part:
+//   menu          TMainMenu (menu.cpp): File (Open, Save Prg, Save Raw, Save Disk Image,
+//                 Export PNG, Run in Emulator, Exit), View (zoom, C64 Screen, Upright Photos),
+//                 About
 //   titlelogo
-//   framing       framing_panel.cpp, left of the previews: the overview of the crop
-//                 (TCropOverview, crop_overview.cpp), the picture's size and scale, the scale,
-//                 "PAL aspect"
-//   previews      preview_row.cpp, laid out by TPreviewStrip (preview_strip.cpp): crop with its
-//                 scroll bars and place | mapped | hires | sprite | final with its origin
-//   settings      settings_panel.cpp: Process, Live | modes | distances, pixel error |
-//                 Preview Only, Defaults, BG Col | tone sliders with their values
+//   framing       TFramingPanel (framing_panel.cpp), left of the previews: the overview of the
+//                 crop (TCropOverview, crop_overview.cpp), the picture's size and scale, the
+//                 scale, "PAL aspect"
+//   previews      TPreviewRow (preview_row.cpp), laid out as a TPreviewStrip
+//                 (preview_strip.cpp): crop with its scroll bars and place | mapped | hires |
+//                 sprite | final with its origin
+//   settings      TSettingsPanel (settings_panel.cpp): Process, Live | modes | distances, pixel
+//                 error, palette | Preview Only, Defaults, BG Col | tone sliders with their values
 //   ProgressBar1, StatusBar1
-// and beside it the C64 Screen window (TScreenView, screen_view.cpp) and the emulators started by
-// Run in Emulator (TEmulatorRun, emulator_run.cpp). TLiveController
-// (live.cpp) re-runs Process on every change while "Live" is checked. The picture as opened, its
-// scaled copy and the crop live in a FramedCrop (framed_crop.cpp). This file wires them.
+// and beside it the About window (TForm2, unit2.cpp), the C64 Screen window (TScreenView,
+// screen_view.cpp) and the emulators started by Run in Emulator (TEmulatorRun,
+// emulator_run.cpp). TLiveController (live.cpp) re-runs Process on every change while "Live" is
+// checked. The picture as opened, its scaled copy and the crop live in a FramedCrop
+// (framed_crop.cpp).
+//
+// The window's own code, by concern:
+//   unit1.cpp          building the window and wiring its parts; its size; zoom, status, drops
+//   unit1_open.cpp     opening a picture, its framing and pan; viewing a saved file
+//   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold
+//   unit1_saves.cpp    Save Prg, Save Raw, Save Disk Image, Export PNG, Run in Emulator
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/dialogs.hpp"
 #include "c64/readback.hpp"
-#include "colour/report.hpp"
 #include "fli/process.hpp"
 #include "intake/framing.hpp"
 
-class QAction;
-class QCheckBox;
-class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
-class QFrame;
 class QImage;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QScrollArea;
-class QScrollBar;
-class QSlider;
-class QSpinBox;
 class QStatusBar;
 
 namespace zimbor {
 
-class TCropOverview;
 class TEmulatorRun;
 class TForm2;
-class TImagePreview;
+class TFramingPanel;
 class TLiveController;
-class TPreviewStrip;
+class TMainMenu;
+class TPreviewRow;
 class TScreenView;
+class TSettingsPanel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -70,37 +70,13 @@ class TForm1 : public QMainWindow {
     explicit TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Handlers, named after their controls. Each one shows an error that escapes it in a
-    // message box and leaves the window as far as it got.
-    void Exit1Click();
-    void Open1Click();
-    void ScrollBar1Change();
-    void ScrollBar2Change();
-    void Button1Click();  // "Process"
-    void SaveRaw1Click();
-    void SavePrg1Click();
-    void SaveDisk1Click();  // "Save Disk Image": the program file on a .d64
-    void About1Click();
-    void Button2Click();     // "Defaults"
-    void ExportPng1Click();  // "Export PNG": the final picture, or the C64 screen when shown
-    void CheckBox5Click();   // "Live"
-    void ComboBox3Change();  // "Palette": a palette chosen, or a VICE palette file to load
-    Palette CurrentPalette() const;  // the palette the palette box shows
-    void RunEmulator1Click();  // "Run in Emulator": the last full conversion in a C64 emulator
-    void ComboBox2Change();    // the scale, its percentage or "PAL aspect" changed
-    void Upright1Click();      // "Upright Photos" toggled
-
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
     // dialog, the command line and a file dropped on the window. A program or raw file saved by
     // this converter is opened for viewing instead.
     void OpenPicture(const QString& path);
-
     // Whether the final, hires and sprite previews show a saved file opened for viewing; the
     // next Process run or picture ends it.
     bool Viewing() const;
-
-    // Paints the mapped, hires, sprite and final previews black and blanks the pixel-error label.
-    void ClearPreviews();
 
     // The settings of a run, as the controls stand now.
     Settings ReadSettings() const;
@@ -109,13 +85,16 @@ class TForm1 : public QMainWindow {
     // one (a picture already open is framed anew).
     Framing ReadFraming() const;
     void SetFraming(const Framing& framing);
+    // View > Upright Photos: JPEGs turned as their Exif tag says.
+    void SetUpright(bool upright);
     // Moves the crop's top-left corner to (x, y) of the scaled picture, as --x and --y give it,
     // through the scroll bars (which clamp it).
     void MoveCrop(int x, int y);
+    // The crop's top-left corner in the scaled picture.
+    QPoint CropCorner() const;
 
     // The text of the status bar's only panel.
     QString StatusText() const;
-    void SetStatusText(const QString& text);
 
     // Whether a full conversion has finished since start-up (the saves do nothing before).
     bool ConversionDone() const;
@@ -128,110 +107,9 @@ class TForm1 : public QMainWindow {
     // The zoom of the crop preview, as it stands now.
     int Zoom() const;
 
-    // The preview that shows a plane of the conversion.
-    TImagePreview* PreviewOf(Preview which) const;
-
     // What Export PNG writes: the final picture of the last full conversion at the final
     // preview's zoom, or the C64 screen as its window shows it when that window is open.
     QImage ExportPicture() const;
-
-    // Menu.
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* File1 = nullptr;  // "&File"
-    QAction* Open1 = nullptr;
-    QAction* SavePrg1 = nullptr;
-    QAction* SaveRaw1 = nullptr;
-    QAction* SaveDisk1 = nullptr;
-    QAction* ExportPng1 = nullptr;
-    QAction* RunEmulator1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* View1 = nullptr;  // "&View": the previews' zoom and the C64 screen
-    QAction* ZoomFit1 = nullptr;
-    QAction* Zoom1 = nullptr;
-    QAction* Zoom2 = nullptr;
-    QAction* Zoom3 = nullptr;
-    QAction* C64Screen1 = nullptr;
-    QAction* Upright1 = nullptr;  // "Upright Photos": JPEGs turned as their Exif tag says
-    QAction* About1 = nullptr;
-    QAction* Process1 = nullptr;  // the shortcuts of "Process"
-
-    QLabel* titlelogo = nullptr;
-
-    // The previews, each framed, with its caption below.
-    TPreviewStrip* PreviewStrip1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QFrame* Panel5 = nullptr;
-    QFrame* Panel6 = nullptr;
-    TImagePreview* Image1 = nullptr;  // the crop
-    TImagePreview* Image2 = nullptr;  // MappedImage
-    TImagePreview* Image3 = nullptr;  // FinalImage
-    TImagePreview* Image4 = nullptr;  // HiresLayer
-    TImagePreview* Image5 = nullptr;  // SpriteLayer
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;  // horizontal pan, 0 or negative
-    QScrollBar* ScrollBar2 = nullptr;  // vertical pan, 0 or negative
-    QLabel* Label10 = nullptr;         // the crop's place in the picture and the picture's size
-    QLabel* Label11 = nullptr;         // "from <picture>" when the saves hold an earlier picture
-
-    // The framing, left of the previews.
-    QFrame* Panel13 = nullptr;
-    TCropOverview* CropOverview1 = nullptr;  // the whole scaled picture with the crop on it
-    QLabel* Label12 = nullptr;               // the picture's size and scale
-    QComboBox* ComboBox2 = nullptr;          // the scale: 100%, Fit, Fill, Percent
-    QSpinBox* SpinEdit6 = nullptr;           // the percentage of Percent
-    QCheckBox* CheckBox6 = nullptr;          // "PAL aspect"
-
-    QPushButton* Button1 = nullptr;  // "Process"
-    QCheckBox* CheckBox5 = nullptr;  // "Live"
-    QFrame* Panel3 = nullptr;        // the dither mode group
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
-    QFrame* Panel7 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
-    QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;  // the pixel error percentage
-    QFrame* Panel8 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;  // "Preview Only"
-    QPushButton* Button2 = nullptr;  // "Defaults"
-    QLabel* Label9 = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // background colour
-    QLabel* Label13 = nullptr;       // "Palette"
-    QComboBox* ComboBox3 = nullptr;  // the palette: the built-in ones, loaded VICE files, "Load..."
-    QFrame* Panel9 = nullptr;        // the tone sliders
-    QSlider* TrackBar1 = nullptr;    // red
-    QSlider* TrackBar2 = nullptr;    // green
-    QSlider* TrackBar3 = nullptr;    // blue
-    QSlider* TrackBar4 = nullptr;    // brightness
-    QSlider* TrackBar5 = nullptr;    // contrast
-    QSpinBox* SpinEdit1 = nullptr;   // the sliders' values, in step with them
-    QSpinBox* SpinEdit2 = nullptr;
-    QSpinBox* SpinEdit3 = nullptr;
-    QSpinBox* SpinEdit4 = nullptr;
-    QSpinBox* SpinEdit5 = nullptr;
-    QFrame* Panel10 = nullptr;  // red swatch
-    QFrame* Panel11 = nullptr;  // green swatch
-    QFrame* Panel12 = nullptr;  // blue swatch
-    QLabel* Label5 = nullptr;   // "B"
-    QLabel* Label6 = nullptr;   // "C"
-    QProgressBar* ProgressBar1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-
-    FileDialog OpenDialog1;
-    FileDialog SaveDialog1;
-    FileDialog ExportDialog1;
-    FileDialog PaletteDialog1;
-
-    TForm2* Form2 = nullptr;
-    TScreenView* ScreenView1 = nullptr;    // "C64 Screen"
-    TEmulatorRun* EmulatorRun1 = nullptr;  // the emulators started and their temporary folder
 
   signals:
     // The status bar's text was set (it may not be painted yet).
@@ -246,46 +124,94 @@ class TForm1 : public QMainWindow {
 
   private:
     struct Work;
+    class FormReporter;
 
+    // Handlers, named after their controls as the converter has always named them, or after
+    // what they do for the commands added since. Each one shows an error that escapes it in a
+    // message box and leaves the window as far as it got.
+    void Open1Click();
+    void SavePrg1Click();
+    void SaveRaw1Click();
+    void onSaveDiskImage();  // "Save Disk Image": the program file on a .d64
+    void onExportPng();      // "Export PNG": the final picture, or the C64 screen when shown
+    void onRunEmulator();    // "Run in Emulator": the last full conversion in a C64 emulator
+    void Exit1Click();
+    void About1Click();
+    void onUprightToggled();  // "Upright Photos"
+    void ScrollBar1Change();
+    void ScrollBar2Change();
+    void onFramingChanged();        // the scale, its percentage or "PAL aspect"
+    void Button1Click();            // "Process"
+    void Button2Click();            // "Defaults"
+    void onLiveToggled(bool live);  // "Live"
+    void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
+
+    // Building the window (unit1.cpp).
     QWidget* BuildContent();
-    void ConnectCommands();
+    void ConnectParts();
     void FitToContent();
     void FitPreviews();
+    // The room the framing column takes beside the previews.
+    int BesideStrip() const;
+    void SetStatusText(const QString& text);
 
     // Runs a handler's body; an exception that escapes it is shown in a message box.
     template <typename Body>
     void Guarded(Body&& body);
-    // What a save writes: the program file, the raw bank, or the program file on a disk image.
-    enum class Output { Program, Raw, Disk };
-    void Save(const QString& filter, std::string_view extension, Output output);
-    // Asks for the name to write to, with the extension; false when the user said no.
-    bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
-    void ShowCrop();
-    void PanBy(QPoint delta);
+
+    // The picture and its crop (unit1_open.cpp).
     // Whether a picture has been opened (the crop shows one).
     bool PictureOpen() const;
+    void ShowCrop();
     // The scroll bars set up for the crop as a new picture starts it, redrawing it through them.
     void StartPan();
     // The scroll bars' ranges and positions taken from the crop, without redrawing it.
     void FollowPan();
     // The overview and the numbers beside it, for the picture and framing as they stand.
     void ShowOverview();
-    // The room the framing column takes beside the previews.
-    int BesideStrip() const;
+    // Shows a program or raw file in the previews and the C64 screen, and nothing else.
+    void ViewSavedFile(const QString& path, SavedFileKind kind);
+    void StopViewing();
+
+    // The results (unit1_process.cpp).
+    // Paints the mapped, hires, sprite and final previews black and blanks the pixel error.
+    void ClearPreviews();
+    // The commands that write the last full conversion, and the note of where it came from.
     void ShowResultState();
     // The C64 screen window shows the saved file being viewed, else the last full conversion.
     void ShowScreen();
     ShownPicture LastShown() const;
-    // Shows a program or raw file in the previews and the C64 screen, and nothing else.
-    void ViewSavedFile(const QString& path, SavedFileKind kind);
-    void StopViewing();
+
+    // The saves (unit1_saves.cpp).
+    // What a save writes: the program file, the raw bank, or the program file on a disk image.
+    enum class Output { Program, Raw, Disk };
+    void Save(const QString& filter, std::string_view extension, Output output);
+    // Asks for the name to write to, with the extension; false when the user said no.
+    bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
+
+    // The parts, each under its object name.
+    TMainMenu* mainMenu = nullptr;
+    QLabel* titlelogo = nullptr;
+    TFramingPanel* framingPanel = nullptr;
+    TPreviewRow* previewStrip = nullptr;
+    TSettingsPanel* settingsPanel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* statusPanel = nullptr;        // the status bar's only panel
+    TForm2* Form2 = nullptr;              // "About"
+    TScreenView* screenView = nullptr;    // "C64 Screen"
+    TEmulatorRun* emulatorRun = nullptr;  // the emulators started and their temporary folder
+
+    FileDialog OpenDialog1;
+    FileDialog SaveDialog1;  // shared by the saves, which offer the name chosen last
+    FileDialog exportDialog;
+    FileDialog paletteDialog;
 
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<Work> work_;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* previewArea_ = nullptr;  // the framing column and the previews
-    QLabel* statusPanel_ = nullptr;
     TLiveController* live_ = nullptr;
 };
 

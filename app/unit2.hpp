@@ -14,6 +14,7 @@ class TForm2 : public QDialog {
   public:
     explicit TForm2(QWidget* parent = nullptr);
 
+  private:
     QLabel* Image1 = nullptr;        // the 100 x 100 logo
     QLabel* Label1 = nullptr;        // "Velmora Converter"
     QLabel* Label2 = nullptr;        // the copyright notice

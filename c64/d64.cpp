@@ -4,8 +4,6 @@
 #include <cassert>
 #include <optional>
 
-#include "c64/files.hpp"
-
 namespace zimbor {
 
 namespace {
@@ -239,15 +237,6 @@ std::vector<std::uint8_t> BuildDiskImage(std::span<const std::uint8_t> file,
     directory[kEntryBlocks] = static_cast<std::uint8_t>(blockCount & 0xFF);
     directory[kEntryBlocks + 1] = static_cast<std::uint8_t>(blockCount >> 8);
     return image;
-}
-
-std::filesystem::path SaveDiskImage(const std::filesystem::path& name,
-                                    std::span<const std::uint8_t> file,
-                                    std::string_view pictureName) {
-    const std::filesystem::path path = WithExtension(name, kDiskImageExtension);
-    const std::vector<std::uint8_t> image = BuildDiskImage(file, pictureName);
-    SaveFileAtomically(path, image);
-    return path;
 }
 
 }  // namespace zimbor

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -89,11 +88,5 @@ class DiskImageError : public std::runtime_error {
 // needs more than 664 blocks.
 std::vector<std::uint8_t> BuildDiskImage(std::span<const std::uint8_t> file,
                                          std::string_view pictureName);
-
-// The save as the user asks for it: `.d64` appended unless the name ends with it (any case), the
-// image written atomically. Returns the path written; throws SaveError or DiskImageError.
-std::filesystem::path SaveDiskImage(const std::filesystem::path& name,
-                                    std::span<const std::uint8_t> file,
-                                    std::string_view pictureName);
 
 }  // namespace zimbor

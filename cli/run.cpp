@@ -19,19 +19,21 @@
 #include <utility>
 #include <vector>
 
+#include "c64/conversion_files.hpp"
 #include "c64/d64.hpp"
 #include "c64/emulator.hpp"
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "cli/emulator_launch.hpp"
-#include "cli/png.hpp"
-#include "cli/ppm.hpp"
 #include "intake/crop.hpp"
 #include "intake/framed_load.hpp"
 #include "intake/input_file.hpp"
 #include "intake/memory_budget.hpp"
 #include "intake/picture.hpp"
 #include "intake/text.hpp"
+#include "io/atomic_save.hpp"
+#include "io/png_writer.hpp"
+#include "io/ppm_writer.hpp"
 
 namespace zimbor::cli {
 
@@ -366,18 +368,11 @@ std::string Summary(const Converted& c, const Settings& settings) {
     return out.str();
 }
 
-Bytes ProgramBytes(const ConversionState& state) {
-    const ProgramBuffer program = BuildProgramBuffer(state.displayerTemplate, state.memory);
-    return Bytes(program.begin(), program.end());
-}
-
-// A disk holding the program file under the picture's name.
-Bytes DiskBytes(const ConversionState& state, const std::string& pictureName) {
-    return BuildDiskImage(ProgramBytes(state), pictureName);
-}
-
-Bytes RawBytes(const ConversionState& state) {
-    return Bytes(state.rawBuffer.begin(), state.rawBuffer.end());
+// One of the conversion's files; a disk and the program on it are named after the picture.
+Bytes FileBytes(ConversionFile file, const ConversionState& state,
+                std::string_view pictureName = {}) {
+    return ConversionFileBytes(file, state.displayerTemplate, state.memory, state.rawBuffer,
+                               pictureName);
 }
 
 const Plane& PictureToShow(const Converted& c, const Settings& settings) {
@@ -529,8 +524,13 @@ void RunSingle(const Options& o, std::istream& in, std::ostream& out, std::ostre
     progress.reset();
 
     std::vector<OutputFile> files;
-    if (o.program) files.push_back({Target(*o.program, kProgramExtension), ProgramBytes(*c.state)});
-    if (o.raw) files.push_back({Target(*o.raw, kRawExtension), RawBytes(*c.state)});
+    if (o.program) {
+        files.push_back(
+            {Target(*o.program, kProgramExtension), FileBytes(ConversionFile::Program, *c.state)});
+    }
+    if (o.raw) {
+        files.push_back({Target(*o.raw, kRawExtension), FileBytes(ConversionFile::Raw, *c.state)});
+    }
     if (o.png) {
         files.push_back({Target(*o.png, ".png"),
                          EncodePng(PictureToShow(c, o.settings), kWidth, kHeight, o.scale)});
@@ -541,8 +541,8 @@ void RunSingle(const Options& o, std::istream& in, std::ostream& out, std::ostre
         const fs::path disk = Target(*o.d64, kDiskImageExtension);
         const fs::path named = IsStandardStream(picture) ? disk : picture;
         files.push_back(
-            {disk,
-             DiskBytes(*c.state, IsStandardStream(named) ? std::string() : named.stem().string())});
+            {disk, FileBytes(ConversionFile::DiskImage, *c.state,
+                             IsStandardStream(named) ? std::string() : named.stem().string())});
     }
     if (o.dump) {
         for (OutputFile& f : DumpFiles(*o.dump, crop.pixels, c, o.settings))
@@ -561,8 +561,8 @@ void RunSingle(const Options& o, std::istream& in, std::ostream& out, std::ostre
             saved = Target(*o.program, kProgramExtension);
         const std::string name =
             IsStandardStream(picture) ? std::string("picture") : picture.stem().string();
-        RunInEmulator(*emulator, saved, ProgramBytes(*c.state), name, messages, out, err,
-                      FileOnStandardOutput(o));
+        RunInEmulator(*emulator, saved, FileBytes(ConversionFile::Program, *c.state), name,
+                      messages, out, err, FileOnStandardOutput(o));
     }
 }
 
@@ -591,16 +591,18 @@ BatchResult ConvertOne(const Options& o, const fs::path& picture, MemoryBudget& 
         NullReporter quiet;
         const Converted c = Convert(crop.pixels, o.settings, quiet);
         const fs::path base = *o.outDir / picture.stem();
-        std::vector<OutputFile> files{{fs::path(base.string() + ".prg"), ProgramBytes(*c.state)}};
-        if (o.batchRaw) files.push_back({fs::path(base.string() + ".raw"), RawBytes(*c.state)});
+        // Each file is named after the picture, with its kind's extension.
+        const auto file = [&](ConversionFile kind) {
+            return OutputFile{fs::path(base.string() + std::string(ExtensionOf(kind))),
+                              FileBytes(kind, *c.state, picture.stem().string())};
+        };
+        std::vector<OutputFile> files{file(ConversionFile::Program)};
+        if (o.batchRaw) files.push_back(file(ConversionFile::Raw));
         if (o.batchPng) {
             files.push_back({fs::path(base.string() + ".png"),
                              EncodePng(PictureToShow(c, o.settings), kWidth, kHeight, o.scale)});
         }
-        if (o.batchD64) {
-            files.push_back(
-                {fs::path(base.string() + ".d64"), DiskBytes(*c.state, picture.stem().string())});
-        }
+        if (o.batchD64) files.push_back(file(ConversionFile::DiskImage));
         RefuseOverwritingInputs(files, o.pictures);
         r.message = Summary(c, o.settings);
         std::ostream noOutput(nullptr);  // nor writes to standard output

@@ -1,36 +1,43 @@
-// BMP decoding with QImageReader (QtGui), after our own look at the header. BMP is built into
-// QtGui, so no QGuiApplication, platform plugin or display is needed.
+// BMP decoding: the header, the palette or colour masks, and the pixel data, read here from the
+// file's bytes.
 //
-// The header is read here first, for three reasons: a damaged header gets a message that says
-// what is wrong with it (Qt only says "Unable to read image data"); the size is checked before
-// Qt allocates anything; and the header tells how much pixel data the file should hold, so a
-// file cut short is found and its missing rows shown grey (Qt leaves them as whatever memory
-// held) with a warning.
+// Every layout that bitmaps are written in is read: 1, 4 and 8 bits a pixel through a palette
+// (which may be shorter than the bits allow: an index beyond it reads as black), RLE4 and RLE8
+// run-length data, 16 bits (5-5-5) and 24 and 32 bits (8-8-8) straight, colour masks
+// (BI_BITFIELDS) on 16 and 32 bits, rows stored top-down (a negative height), the OS/2 1.x header
+// with its 16-bit sizes and 3-byte palette entries, and the 64-, 108- and 124-byte headers.
 //
-// The format is forced: the header test has already decided, and the reader must neither guess
-// from the content nor pick another handler. A 16-, 24- or 32-bit bitmap is read straight into
-// the picture's own pixels (QImageReader reuses an image of the right size and format) and
-// converted there; a palette bitmap is read into Qt's 8-bit image and looked up from it.
-// Alpha is composited onto black (a transparent pixel ends black, like the canvas before
-// anything is drawn).
+// The corners of the format are read as the reader that this one replaced (Qt's) read them, so
+// that every picture reads as it always has:
+// - A colour field of n bits (up to 8) widens to 8 by multiplying with 256 / 2^n: 5-bit full
+//   intensity reads as 248, 6-bit as 252; the 5-5-5 of a 16-bit bitmap without masks too. A
+//   mask need not be contiguous: its bits are taken from its lowest set bit up, and the largest
+//   value they hold widens to below 256. A mask of all 32 bits is refused.
+// - A 32-bit bitmap without masks has alpha only when a 108- or 124-byte header gives the alpha
+//   mask FF000000; with masks, whenever a 108- or 124-byte header gives an alpha mask. Alpha is
+//   composited onto black (a transparent pixel ends black, like the canvas before anything is
+//   drawn).
+// - Run-length data is drawn into one byte a pixel, row after row from the bottom, as into one
+//   long strip: a run or absolute stretch that goes past the end of its row goes on at the start
+//   of the row below (already drawn), and only the end of the bottom row stops it (a stretch
+//   stopped there reads only the pixels it keeps). Pixels that the data skips or never reaches
+//   keep palette entry 0.
+// Where that reader went wrong, this one does not: a field wider than 8 bits keeps its top 8
+// bits (it read as 0), and run-length data that ends inside a run or stretch keeps the pixels it
+// holds (an RLE8 stretch made it refuse the whole file, an RLE4 one drew stale bytes).
 //
-// Qt reports some problems through its log (qWarning) rather than to the caller. A message
-// handler, installed once, hands such messages to the decode running on the same thread, which
-// folds them into its own one line; messages from anything else go on to the handler that was
-// there before. (Qt has one handler for the whole process, so installing and restoring one
-// around each decode would race between the threads of a batch.)
-#include <QIODevice>
-#include <QImage>
-#include <QImageReader>
-#include <QSize>
-#include <QtGlobal>
+// The header is looked at before anything else, for three reasons: a damaged header gets a
+// message that says what is wrong with it; the size is checked before anything is allocated; and
+// the header tells how much pixel data the file should hold, so a file cut short is found and its
+// missing rows shown grey with a warning.
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <utility>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "intake/decoders.hpp"
@@ -39,59 +46,11 @@ namespace zimbor::intake {
 
 namespace {
 
-// Qt refuses, while reading, any image whose buffer exceeds its allocation limit (128 MB by
-// default). Raise it to what the largest accepted picture needs at 32 bits per pixel; our own
-// size check from the header comes first in any case.
-constexpr int kBytesPerPixel = 4;
-constexpr std::int64_t kMebibyte = 1 << 20;
-constexpr int kAllocationLimitMb =
-    static_cast<int>((kMaxPicturePixels * kBytesPerPixel + kMebibyte - 1) / kMebibyte);
-
 // No scanner, camera or program makes a bitmap a million pixels on a side: a header that says
 // so is damaged, not merely large.
 constexpr std::int64_t kPlausibleSide = 1 << 20;
 
-// --- Qt's log, routed to the decode on the same thread.
-
-// The messages of the decode running on this thread, or null.
-thread_local std::vector<std::string>* t_messages = nullptr;
-// The handler that was installed before ours; written once, before ours can run.
-std::atomic<QtMessageHandler> g_previous_handler{nullptr};
-
-void RouteMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (t_messages != nullptr) {
-        t_messages->push_back(text.toStdString());
-        return;
-    }
-    if (const QtMessageHandler previous = g_previous_handler.load()) previous(type, context, text);
-}
-
-void PrepareQt() {
-    static const bool prepared = [] {
-        if (QImageReader::allocationLimit() < kAllocationLimitMb) {
-            QImageReader::setAllocationLimit(kAllocationLimitMb);
-        }
-        // qInstallMessageHandler returns Qt's default handler when none was installed.
-        g_previous_handler.store(qInstallMessageHandler(RouteMessage));
-        return true;
-    }();
-    static_cast<void>(prepared);
-}
-
-// Collects Qt's messages for as long as it lives.
-class QtMessages {
-  public:
-    QtMessages() { t_messages = &messages_; }
-    ~QtMessages() { t_messages = nullptr; }
-    QtMessages(const QtMessages&) = delete;
-    QtMessages& operator=(const QtMessages&) = delete;
-    const std::vector<std::string>& Messages() const { return messages_; }
-
-  private:
-    std::vector<std::string> messages_;
-};
-
-// --- The header, as Qt reads it.
+// --- The header.
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeader = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
@@ -119,8 +78,9 @@ std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, st
     return v;
 }
 
-// The fields Qt reads; nullopt when the file ends inside them. Qt takes the four header sizes
-// it knows as the Windows layout (32-bit sizes), and any other size as the OS/2 1.x one.
+// The fields read; nullopt when the file ends inside them. The four header sizes of the Windows
+// layout have 32-bit sizes; any other size is read as the OS/2 1.x layout (and refused below
+// unless it is 12).
 std::optional<BmpHeader> ParseHeader(std::span<const std::uint8_t> bytes) {
     BmpHeader h;
     if (bytes.size() < kFileHeaderSize + 4) return std::nullopt;
@@ -168,12 +128,13 @@ std::uint64_t TablesEnd(const BmpHeader& h) {
 }
 
 // Where the pixel data starts: after the tables, or further on where the file header says so
-// (as Qt reads it).
+// (an offset that points back into the tables is taken as damaged and passed over).
 std::uint64_t DataStart(const BmpHeader& h) {
     return std::max<std::uint64_t>(TablesEnd(h), h.data_offset);
 }
 
-// What is wrong with a header that Qt would refuse or that no bitmap has; empty when nothing.
+// What is wrong with a header that no bitmap has, or one of a kind that is not read; empty when
+// nothing.
 std::string HeaderFault(const BmpHeader& h) {
     const bool windows = h.header_size == kInfoHeader || h.header_size == kOs2Header ||
                          h.header_size == kV4Header || h.header_size == kV5Header;
@@ -236,9 +197,9 @@ std::string HeaderFault(const BmpHeader& h) {
     return {};
 }
 
-// How much of a run-length encoded picture the data reaches, read as Qt reads it: the number of
-// rows, from the bottom, that the data finishes (all of them when it ends with its end-of-picture
-// code).
+// How much of a run-length encoded picture the data reaches: the number of rows, from the bottom,
+// that the data finishes (all of them when it ends with its end-of-picture code). Stretches are
+// taken as kept within their row.
 std::int64_t RleRowsReached(std::span<const std::uint8_t> data, const BmpHeader& h) {
     const bool rle4 = h.compression == kRle4;
     const std::int64_t width = h.width;
@@ -275,7 +236,6 @@ std::int64_t RleRowsReached(std::span<const std::uint8_t> data, const BmpHeader&
             x = std::min(x + dx, width - 1);
             y = std::min<std::int64_t>(y + dy, height - 1);
         } else {  // `code` pixels stored as they are, padded to 16 bits
-            // Qt stops a stretch at the end of the row and reads only what it keeps.
             const auto pixels = static_cast<std::size_t>(std::min<std::int64_t>(code, width - x));
             const std::size_t stored = rle4 ? (pixels + 1) / 2 : pixels;
             const std::size_t padded = stored + (stored & 1);
@@ -312,91 +272,219 @@ MissingRows FindMissingRows(std::span<const std::uint8_t> bytes, const BmpHeader
     return {0, height - present};
 }
 
-// --- Pixels.
+// --- Colours.
 
-constexpr std::uint32_t CanvasFromArgb(QRgb p) {
-    const std::uint32_t a = static_cast<std::uint32_t>(qAlpha(p));
-    return OntoBlack(static_cast<std::uint32_t>(qRed(p)), a) |
-           OntoBlack(static_cast<std::uint32_t>(qGreen(p)), a) << 8 |
-           OntoBlack(static_cast<std::uint32_t>(qBlue(p)), a) << 16;
+constexpr std::uint32_t Canvas(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r | g << 8 | b << 16;
 }
 
-// One row of Qt's image, columns [left, left + count), as canvas colours.
-void ConvertRow(const QImage& image, int y, int left, int count, std::uint32_t* out) {
-    const uchar* line = image.constScanLine(y);
-    switch (image.format()) {
-        case QImage::Format_RGB32: {
-            const auto* in = reinterpret_cast<const QRgb*>(line) + left;
-            for (int x = 0; x < count; ++x) *out++ = SwapRedBlue(in[x]);
-            return;
-        }
-        case QImage::Format_ARGB32: {
-            const auto* in = reinterpret_cast<const QRgb*>(line) + left;
-            for (int x = 0; x < count; ++x) *out++ = CanvasFromArgb(in[x]);
-            return;
-        }
-        case QImage::Format_Indexed8:
-        case QImage::Format_Mono: {
-            const QList<QRgb> table = image.colorTable();
-            const bool mono = image.format() == QImage::Format_Mono;
-            for (int x = left; x < left + count; ++x) {
-                const int index = mono ? (line[x >> 3] >> (7 - (x & 7))) & 1 : line[x];
-                *out++ = index < table.size() ? CanvasFromArgb(table[index]) : 0u;
-            }
-            return;
-        }
-        default: {
-            const QImage piece =
-                image.copy(left, y, count, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            const auto* in = reinterpret_cast<const QRgb*>(piece.constScanLine(0));
-            for (int x = 0; x < count; ++x) *out++ = SwapRedBlue(in[x]);
-            return;
-        }
+// The palette as canvas colours. An index beyond the entries the file holds reads as black.
+using Palette = std::array<std::uint32_t, 256>;
+
+Palette ReadPalette(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
+    Palette palette{};
+    const std::size_t entry = h.header_size == kCoreHeader ? 3 : 4;
+    std::size_t at = kFileHeaderSize + h.header_size;
+    for (std::uint32_t i = 0; i < PaletteSize(h); ++i, at += entry) {
+        palette[i] = Canvas(bytes[at + 2], bytes[at + 1], bytes[at]);  // stored B, G, R
     }
+    return palette;
 }
 
-// The file's bytes as a device, read in place, with the height in the header optionally
-// replaced.
-class HeaderPatch final : public QIODevice {
+// One colour field of a 16- or 32-bit pixel, moved down to bit 0 and widened to 8 bits (always
+// below 256).
+class Field {
   public:
-    explicit HeaderPatch(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    // Claims `rows` rows, keeping the header's own sign (the order the rows are stored in).
-    void SetHeight(const BmpHeader& h, std::int64_t rows) {
-        const std::int64_t value = h.height < 0 ? -rows : rows;
-        if (h.header_size == kCoreHeader) {
-            at_ = 20;
-            length_ = 2;
+    Field() = default;
+    explicit Field(std::uint32_t mask)
+        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)) {
+        const std::uint32_t top = mask >> shift_;  // the largest value the field holds
+        const auto width = static_cast<int>(std::bit_width(top));
+        if (width > 8) {
+            drop_ = width - 8;
         } else {
-            at_ = 22;
-            length_ = 4;
+            scale_ = 256 / (top + 1);
         }
-        const auto bits = static_cast<std::uint32_t>(value);
-        for (std::size_t i = 0; i < length_; ++i) patch_[i] = static_cast<char>(bits >> (8 * i));
     }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
-
-  protected:
-    qint64 readData(char* data, qint64 most) override {
-        const auto from = static_cast<std::size_t>(pos());
-        if (from >= bytes_.size()) return 0;
-        const std::size_t count = std::min(static_cast<std::size_t>(most), bytes_.size() - from);
-        std::memcpy(data, bytes_.data() + from, count);
-        for (std::size_t i = 0; i < length_; ++i) {
-            if (at_ + i >= from && at_ + i < from + count) data[at_ + i - from] = patch_[i];
-        }
-        return static_cast<qint64>(count);
+    std::uint32_t Of(std::uint32_t pixel) const {
+        const std::uint32_t value = (pixel & mask_) >> shift_;
+        return drop_ > 0 ? value >> drop_ : value * scale_;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-    std::size_t length_ = 0;  // 0: nothing replaced
-    char patch_[4] = {};
+    std::uint32_t mask_ = 0;
+    int shift_ = 0;
+    std::uint32_t scale_ = 0;  // fields of up to 8 bits: 256 / (the largest value + 1)
+    int drop_ = 0;             // wider fields: the low bits dropped
 };
+
+// How a 16-, 24- or 32-bit pixel holds its colour.
+struct DirectLayout {
+    Field red, green, blue, alpha;
+    bool has_alpha = false;
+    bool plain = false;  // 24 or 32 bits, B, G, R (and alpha) a byte each
+};
+
+// The colour masks, red, green, blue and alpha: in a 108- or 124-byte header, or else the
+// three after the header (without an alpha mask).
+std::array<std::uint32_t, 4> ReadMasks(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
+    std::array<std::uint32_t, 4> masks{};
+    const bool in_header = h.header_size >= kV4Header;
+    std::size_t at = kFileHeaderSize + (in_header ? kInfoHeader : h.header_size);
+    for (std::size_t i = 0; i < (in_header ? 4 : 3); ++i, at += 4) {
+        masks[i] = ReadLittle(bytes, at, 4);
+    }
+    return masks;
+}
+
+// The layout, or nullopt when a mask has all 32 bits set (such a bitmap has always been refused).
+std::optional<DirectLayout> ReadDirectLayout(std::span<const std::uint8_t> bytes,
+                                             const BmpHeader& h) {
+    DirectLayout layout;
+    const std::array<std::uint32_t, 4> masks = ReadMasks(bytes, h);
+    if (h.compression == kBitfields) {
+        if (std::ranges::find(masks, 0xFFFFFFFFu) != masks.end()) return std::nullopt;
+        layout.red = Field(masks[0]);
+        layout.green = Field(masks[1]);
+        layout.blue = Field(masks[2]);
+        layout.alpha = Field(masks[3]);
+        layout.has_alpha = masks[3] != 0;
+    } else if (h.bits == 16) {
+        layout.red = Field(0x7C00);
+        layout.green = Field(0x03E0);
+        layout.blue = Field(0x001F);
+    } else {
+        layout.plain = true;
+        layout.has_alpha = h.bits == 32 && masks[3] == 0xFF000000u;
+    }
+    return layout;
+}
+
+// --- Rows.
+
+// Columns [left, left + count) of one stored row, as canvas colours.
+void PaletteRow(const std::uint8_t* row, std::uint32_t bits, const Palette& palette, int left,
+                int count, std::uint32_t* out) {
+    const auto first = static_cast<std::size_t>(left);
+    const auto last = first + static_cast<std::size_t>(count);
+    switch (bits) {
+        case 1:
+            for (std::size_t x = first; x < last; ++x) {
+                *out++ = palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            }
+            return;
+        case 4:
+            for (std::size_t x = first; x < last; ++x) {
+                *out++ = palette[(row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xF];
+            }
+            return;
+        default:
+            for (std::size_t x = first; x < last; ++x) *out++ = palette[row[x]];
+            return;
+    }
+}
+
+void DirectRow(const std::uint8_t* row, std::uint32_t bits, const DirectLayout& layout, int left,
+               int count, std::uint32_t* out) {
+    const std::size_t step = bits / 8;
+    const std::uint8_t* in = row + static_cast<std::size_t>(left) * step;
+    if (layout.plain && !layout.has_alpha) {
+        for (int x = 0; x < count; ++x, in += step) *out++ = Canvas(in[2], in[1], in[0]);
+        return;
+    }
+    if (layout.plain) {
+        for (int x = 0; x < count; ++x, in += step) {
+            const std::uint32_t a = in[3];
+            *out++ = Canvas(OntoBlack(in[2], a), OntoBlack(in[1], a), OntoBlack(in[0], a));
+        }
+        return;
+    }
+    for (int x = 0; x < count; ++x, in += step) {
+        std::uint32_t pixel = in[0] | std::uint32_t{in[1]} << 8;
+        if (step == 4) pixel |= std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+        const std::uint32_t r = layout.red.Of(pixel);
+        const std::uint32_t g = layout.green.Of(pixel);
+        const std::uint32_t b = layout.blue.Of(pixel);
+        if (layout.has_alpha) {
+            const std::uint32_t a = layout.alpha.Of(pixel);
+            *out++ = Canvas(OntoBlack(r, a), OntoBlack(g, a), OntoBlack(b, a));
+        } else {
+            *out++ = Canvas(r, g, b);
+        }
+    }
+}
+
+// --- Run-length data.
+
+// Draws run-length data into one byte a pixel, `stride` bytes a row, the top row first. The data
+// draws from the bottom row up, as into one long strip: a run or stretch that goes past the end
+// of its row goes on at the start of the row below, and only the end of the bottom row stops it.
+// Drawing stops at the end-of-picture code, after the top row, or where the data ends (inside a
+// run or stretch: after the pixels the data still holds).
+void DrawRunLength(std::span<const std::uint8_t> data, bool rle4, std::size_t width,
+                   std::size_t height, std::size_t stride, std::vector<std::uint8_t>& indices) {
+    std::size_t at = 0;
+    const auto next = [&](std::uint8_t& b) {
+        if (at >= data.size()) return false;
+        b = data[at++];
+        return true;
+    };
+    const auto row_start = [&](std::size_t y) { return (height - 1 - y) * stride; };
+    const std::size_t end = row_start(0) + width;  // the end of the bottom row
+    std::uint8_t* const pixels = indices.data();
+    std::size_t x = 0;
+    std::size_t y = 0;
+    std::size_t p = row_start(0);
+    // RLE4 holds two pixels a byte, the high nibble first.
+    const auto nibble = [](const std::uint8_t* in, std::size_t i) {
+        return static_cast<std::uint8_t>((i & 1) != 0 ? in[i / 2] & 0xF : in[i / 2] >> 4);
+    };
+    while (y < height) {
+        std::uint8_t count = 0;
+        std::uint8_t code = 0;
+        if (!next(count)) return;
+        if (count != 0) {  // a run of one value (of two alternating nibbles for RLE4)
+            const std::size_t n = std::min<std::size_t>(count, end - p);
+            std::uint8_t value = 0;
+            if (!next(value)) return;
+            if (rle4) {
+                for (std::size_t i = 0; i < n; ++i) pixels[p++] = nibble(&value, i & 1);
+            } else {
+                std::fill_n(pixels + p, n, value);
+                p += n;
+            }
+            x += n;
+            continue;
+        }
+        if (!next(code) || code == 1) return;  // end of picture
+        if (code == 0) {                       // end of row
+            x = 0;
+            if (++y < height) p = row_start(y);
+        } else if (code == 2) {  // move right and up
+            std::uint8_t dx = 0;
+            std::uint8_t dy = 0;
+            if (!next(dx) || !next(dy)) return;
+            x = std::min(x + dx, width - 1);
+            y = std::min<std::size_t>(y + dy, height - 1);
+            p = row_start(y) + x;
+        } else {  // `code` pixels stored as they are, padded to 16 bits
+            const std::size_t n = std::min<std::size_t>(code, end - p);
+            const std::size_t stored = rle4 ? (n + 1) / 2 : n;
+            const std::size_t held = std::min(stored, data.size() - at);
+            const std::uint8_t* in = data.data() + at;
+            if (rle4) {
+                const std::size_t drawn = std::min(n, 2 * held);
+                for (std::size_t i = 0; i < drawn; ++i) pixels[p++] = nibble(in, i);
+            } else {
+                std::copy_n(in, held, pixels + p);
+                p += held;
+            }
+            if (held < stored) return;
+            at = std::min(at + stored + (stored & 1), data.size());
+            x += n;
+        }
+    }
+}
 
 }  // namespace
 
@@ -409,7 +497,6 @@ std::optional<PictureSize> BmpHeaderSize(std::span<const std::uint8_t> bytes, in
 
 PicturePart DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& name,
                       const DecodeRequest& request) {
-    PrepareQt();
     const std::optional<BmpHeader> header = ParseHeader(bytes);
     if (!header) {
         throw MakeError(name, "the BMP header is damaged: the file ends after " +
@@ -419,7 +506,7 @@ PicturePart DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& na
     if (const std::string fault = HeaderFault(h); !fault.empty()) {
         throw MakeError(name, "the BMP header is damaged: " + fault);
     }
-    // Qt needs the whole palette and at least some pixel data.
+    // The whole palette and at least some pixel data must be there.
     if (TablesEnd(h) >= bytes.size()) {
         throw MakeError(name, "cannot read the BMP file: the file ends after " +
                                   std::to_string(bytes.size()) + " bytes, before the picture data");
@@ -436,72 +523,53 @@ PicturePart DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& na
 
     PicturePart part = StartPart(request, static_cast<int>(width), static_cast<int>(height));
     SourcePicture& kept = part.picture;
-    const bool whole =
-        kept.width == static_cast<int>(width) && kept.height == static_cast<int>(height);
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    const bool top_down = h.height < 0;
+    const std::span<const std::uint8_t> data = bytes.subspan(DataStart(h));
+    const auto w = static_cast<std::size_t>(width);
+    const auto rows = static_cast<std::size_t>(height);
 
-    // Qt is asked for the rows the file holds only: a file cut short is read as the shorter
-    // picture it still is, so that Qt neither allocates nor (for rows stored top-down, which
-    // it turns over at the end) touches the rows that are not there.
-    const std::int64_t absent = missing.last - missing.first;
-    const std::int64_t present = height - absent;
-    const std::int64_t shift = missing.first == 0 ? absent : 0;  // picture row - Qt's row
-    QImage image;
-    QtMessages messages;
-    if (present > 0) {
-        HeaderPatch device(bytes);
-        if (!rle && absent > 0) device.SetHeight(h, present);
-        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QImageReader reader(&device, "bmp");
-        reader.setAutoDetectImageFormat(false);
-        reader.setDecideFormatFromContent(false);
-        const int qt_height = static_cast<int>(rle ? height : present);
-        if (whole && !IsPaletted(h)) {
-            // Qt reads straight into the picture's pixels, where they are converted in place.
-            image = QImage(reinterpret_cast<uchar*>(kept.pixels.data() +
-                                                    static_cast<std::size_t>(shift) *
-                                                        static_cast<std::size_t>(kept.width)),
-                           kept.width, qt_height, static_cast<qsizetype>(kept.width) * 4,
-                           reader.imageFormat());
-        } else if (rle) {
-            // Run-length data may skip pixels; they keep palette entry 0, not whatever memory
-            // held.
-            image = QImage(static_cast<int>(width), qt_height, QImage::Format_Indexed8);
-            if (!image.isNull()) image.fill(0);
-        }
-        if (!reader.read(&image)) {
-            const std::string cause = messages.Messages().empty()
-                                          ? reader.errorString().toStdString()
-                                          : messages.Messages().front();
-            throw MakeError(name, "cannot read the BMP file: " + LowerFirst(cause));
-        }
-        if (image.width() != width || image.height() != qt_height) {
-            throw MakeError(name, "cannot read the BMP file: Qt read " +
-                                      std::to_string(image.width()) + " x " +
-                                      std::to_string(image.height()) + " pixels, not " +
-                                      std::to_string(width) + " x " + std::to_string(qt_height));
-        }
+    Palette palette{};
+    std::optional<DirectLayout> direct;
+    if (IsPaletted(h)) {
+        palette = ReadPalette(bytes, h);
+    } else if (missing.last - missing.first < height) {
+        direct = ReadDirectLayout(bytes, h);
+        if (!direct) throw MakeError(name, "cannot read the BMP file: unable to read image data");
     }
 
+    // Run-length data is drawn whole first: a run may reach into any row below its own.
+    std::vector<std::uint8_t> indices;
+    const std::size_t rle_stride = (w + 3) / 4 * 4;
+    if (rle && missing.last - missing.first < height) {
+        indices.assign(rle_stride * rows, 0);
+        DrawRunLength(data, h.compression == kRle4, w, rows, rle_stride, indices);
+    }
+
+    const auto stride = static_cast<std::size_t>(Stride(h));
     for (int y = 0; y < kept.height; ++y) {
         const int row = part.top + y;
         std::uint32_t* out =
             kept.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width);
         if (row >= missing.first && row < missing.last) {
-            // No data: grey.
-            std::fill_n(out, kept.width, kMissingGrey);
+            std::fill_n(out, kept.width, kMissingGrey);  // no data: grey
+            continue;
+        }
+        // Rows are stored from the bottom up, or from the top down when the height is negative.
+        const std::size_t stored =
+            top_down ? static_cast<std::size_t>(row) : rows - 1 - static_cast<std::size_t>(row);
+        if (rle) {
+            // Drawn from the bottom of the strip up, whatever the order the header gives.
+            const std::uint8_t* in = indices.data() + (rows - 1 - stored) * rle_stride;
+            PaletteRow(in, 8, palette, part.left, kept.width, out);
+        } else if (IsPaletted(h)) {
+            PaletteRow(data.data() + stored * stride, h.bits, palette, part.left, kept.width, out);
         } else {
-            // In place the same pixels are read and written, 0xAARRGGBB in and canvas colours
-            // out, one at a time.
-            ConvertRow(image, static_cast<int>(rle ? row : row - shift), part.left, kept.width,
-                       out);
+            DirectRow(data.data() + stored * stride, h.bits, *direct, part.left, kept.width, out);
         }
     }
 
     if (missing.last > missing.first) kept.warnings.emplace_back(kEndsEarlyGrey);
-    for (const std::string& message : messages.Messages()) {
-        kept.warnings.push_back("the BMP reader reports: " + LowerFirst(message));
-    }
     return part;
 }
 

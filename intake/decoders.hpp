@@ -32,7 +32,7 @@ PicturePart DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& n
 // libpng.
 PicturePart DecodePng(std::span<const std::uint8_t> bytes, const std::string& name,
                       const DecodeRequest& request);
-// QImageReader, after our own look at the header.
+// Our own reader, for every layout of Windows and OS/2 bitmaps.
 PicturePart DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& name,
                       const DecodeRequest& request);
 

@@ -257,7 +257,7 @@ std::uint64_t EstimateFramedDecodeBytes(std::span<const std::uint8_t> bytes, Pic
     };
     const std::uint64_t decoded = pixels(
         {DividedUp(stored.width, plan.denominator), DividedUp(stored.height, plan.denominator)});
-    // What the decoder keeps beside the pixels (a JPEG's coefficients, a BMP reader's own copy)
+    // What the decoder keeps beside the pixels (a JPEG's coefficients, a BMP's run-length drawing)
     // stays; the pixels are those of the decode as it is made.
     std::uint64_t bytesNeeded = plain - pixels(stored) * kPixelBytes + decoded * kPixelBytes;
     // Turns that exchange the sides write a second picture.

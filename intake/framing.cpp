@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,23 @@ void ReduceRow(const std::uint32_t* row, const std::vector<Tap>& taps, std::uint
 }
 
 }  // namespace
+
+std::vector<std::string> FramingOptions(const Framing& framing) {
+    std::vector<std::string> options;
+    switch (framing.mode) {
+        case ScaleMode::Percent:
+            options.push_back("--resize " + std::to_string(framing.percent));
+            break;
+        case ScaleMode::Fit:
+            options.emplace_back("--fit");
+            break;
+        case ScaleMode::Fill:
+            options.emplace_back("--fill");
+            break;
+    }
+    if (framing.palAspect) options.emplace_back("--pal-aspect");
+    return options;
+}
 
 FrameSize ScaledSize(int width, int height, const Framing& framing) {
     assert(width >= 1 && width <= kMaxPictureSide && height >= 1 && height <= kMaxPictureSide);

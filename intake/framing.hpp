@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "intake/picture.hpp"
 
@@ -35,6 +37,10 @@ inline constexpr int kMaxPercent = 100;
 constexpr bool IsIdentity(const Framing& framing) {
     return framing.mode == ScaleMode::Percent && framing.percent == 100 && !framing.palAspect;
 }
+
+// zimbor-convert's options that give this framing, one word or option with its value each: the
+// scale (--fit, --fill or --resize PERCENT, also --resize 100), then --pal-aspect when set.
+std::vector<std::string> FramingOptions(const Framing& framing);
 
 // A width and height in pixels, of a picture before or after framing.
 struct FrameSize {

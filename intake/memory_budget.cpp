@@ -24,7 +24,11 @@ void MemoryBudget::Lease::Release() {
 MemoryBudget::Lease MemoryBudget::Acquire(std::uint64_t bytes) {
     const std::uint64_t wanted = std::min(bytes, total_);
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return used_ + wanted <= total_; });
+    if (used_ + wanted > total_) {
+        ++waiting_;
+        freed_.wait(lock, [&] { return used_ + wanted <= total_; });
+        --waiting_;
+    }
     used_ += wanted;
     peak_ = std::max(peak_, used_);
     return Lease(this, wanted);
@@ -46,6 +50,11 @@ std::uint64_t MemoryBudget::InUse() const {
 std::uint64_t MemoryBudget::Peak() const {
     const std::lock_guard lock(mutex_);
     return peak_;
+}
+
+int MemoryBudget::Waiting() const {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 std::uint64_t DefaultMemoryBudget() {

@@ -43,6 +43,8 @@ class MemoryBudget {
     // Bytes held now, and the most held at once so far.
     std::uint64_t InUse() const;
     std::uint64_t Peak() const;
+    // Acquires waiting now for their bytes to fit.
+    int Waiting() const;
 
   private:
     void Give(std::uint64_t bytes);
@@ -52,6 +54,7 @@ class MemoryBudget {
     std::condition_variable freed_;
     std::uint64_t used_ = 0;
     std::uint64_t peak_ = 0;
+    int waiting_ = 0;
 };
 
 // The default budget for a batch: 1 GiB or a quarter of the physical memory, whichever is

@@ -121,7 +121,8 @@ std::uint64_t EstimateDecodeBytes(std::span<const std::uint8_t> bytes, PictureFo
             int bits = 0;
             size = intake::BmpHeaderSize(bytes, &bits);
             if (size && bits <= 8) {
-                // Qt's own 8-bit (or 1-bit) image, beside the picture's pixels.
+                // Run-length data is drawn into one byte a pixel beside the picture's pixels;
+                // counted for every palette bitmap, which at worst overestimates.
                 extra = static_cast<std::uint64_t>(size->width) *
                         static_cast<std::uint64_t>(size->height);
             }

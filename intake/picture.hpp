@@ -69,9 +69,10 @@ struct PictureLimits {
 //   JPEG: accurate integer DCT, fancy upsampling, block smoothing; grey files give equal R, G,
 //         B; CMYK and YCCK files are read as Adobe's inverted CMYK (255 = no ink).
 //   PNG:  libpng; 16-bit samples are rounded to 8; alpha is composited onto black.
-//   BMP:  QImageReader with the format forced; alpha is composited onto black.
-// Each picture is decoded once, into the pixels returned (4 bytes a pixel; a BMP of 8 bits or
-// fewer a pixel needs one more byte a pixel while it is read).
+//   BMP:  our own reader (every layout Qt's reader took, read as it read them); alpha is
+//         composited onto black.
+// Each picture is decoded once, into the pixels returned (4 bytes a pixel; run-length BMP data
+// is drawn into one more byte a pixel first).
 // A header claiming more than the limits above is refused before anything is allocated; a
 // damaged header is refused with what is wrong with it. Picture data that ends early or is
 // damaged decodes to what could be read, the rest grey, with a warning saying so.
@@ -114,10 +115,10 @@ std::optional<PictureSize> ReadPictureSize(std::span<const std::uint8_t> bytes,
                                            PictureFormat format);
 
 // The memory a full decode of the picture may take, in bytes, from its header alone: the
-// pixels, a BMP reader's own copy of a palette picture, and a JPEG's coefficients where the
-// whole file must be buffered (progressive or multi-scan files). 0 when the decode refuses the
-// picture before allocating (unrecognised, or beyond the limits); when the bytes hold no size,
-// as much as the largest picture within the limits may take.
+// pixels, the byte a pixel that a palette BMP's run-length data is drawn into, and a JPEG's
+// coefficients where the whole file must be buffered (progressive or multi-scan files). 0 when
+// the decode refuses the picture before allocating (unrecognised, or beyond the limits); when
+// the bytes hold no size, as much as the largest picture within the limits may take.
 std::uint64_t EstimateDecodeBytes(std::span<const std::uint8_t> bytes, PictureFormat format,
                                   const PictureLimits& limits = PictureLimits{});
 

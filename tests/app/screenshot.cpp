@@ -4,14 +4,12 @@
 // FRAMING is the window's own options (--fit, --fill, --resize N, --pal-aspect, ...); X and Y
 // are the crop's top-left corner in the scaled picture; a zoom of 1 to 3 fixes the previews'
 // zoom, a size gives the window that size with the previews fitted to it.
-#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
 
@@ -51,7 +49,7 @@ int main(int argc, char* argv[]) {
     }
     zimbor::TForm1 form(zimbor::MakeQtDialogs());
     form.SetFraming(parsed.arguments.framing);
-    form.Upright1->setChecked(parsed.arguments.upright);
+    form.SetUpright(parsed.arguments.upright);
     form.move(0, 0);
     form.show();
     form.OpenPicture(QFileInfo(arguments.at(1)).absoluteFilePath());
@@ -64,7 +62,7 @@ int main(int argc, char* argv[]) {
             form.SetZoom(arguments.at(5).toInt());
         }
     }
-    form.Button1->click();
+    form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     Settle(500);
 
     const QPixmap shot = form.screen()->grabWindow(form.winId());

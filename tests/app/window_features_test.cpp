@@ -51,13 +51,18 @@ std::unique_ptr<ConversionState> ReferenceNow(const TForm1& form) {
 QString ShowsConversion(const TForm1& form, const ConversionState& expected) {
     const ColourPlanes& planes = expected.planes;
     for (const QString& difference :
-         {ShowsPlane(form.Image2, planes.MappedImage), ShowsPlane(form.Image3, planes.FinalImage),
-          ShowsPlane(form.Image4, planes.HiresLayer),
-          ShowsPlane(form.Image5, planes.SpriteLayer)}) {
+         {ShowsPlane(Control<TImagePreview>(form, "Image2"), planes.MappedImage),
+          ShowsPlane(Control<TImagePreview>(form, "Image3"), planes.FinalImage),
+          ShowsPlane(Control<TImagePreview>(form, "Image4"), planes.HiresLayer),
+          ShowsPlane(Control<TImagePreview>(form, "Image5"), planes.SpriteLayer)}) {
         if (!difference.isEmpty()) return difference;
     }
     return {};
 }
+
+// The commands that write or run the last full conversion, greyed until there is one.
+constexpr const char* kResultCommands[] = {"SavePrg1", "SaveRaw1", "saveDiskAction",
+                                           "exportPngAction", "runEmulatorAction"};
 
 // One change of a setting or of the crop, as a user makes it.
 struct Change {
@@ -79,28 +84,31 @@ void Drag(TImagePreview* preview, QPoint from, QPoint to) {
 
 const std::vector<Change>& Changes() {
     static const std::vector<Change> changes = {
-        {"red slider", [](Window& w) { w->TrackBar1->setValue(40); }},
+        {"red slider", [](Window& w) { w.Control<QSlider>("TrackBar1")->setValue(40); }},
         {"contrast value typed",
          [](Window& w) {
-             QLineEdit* edit = w->SpinEdit5->findChild<QLineEdit*>();
+             QLineEdit* edit = w.Control<QSpinBox>("contrastSpin")->findChild<QLineEdit*>();
              edit->selectAll();
              QTest::keyClicks(edit, QStringLiteral("-35"));
          }},
-        {"dither mode", [](Window& w) { w->RadioButton1->click(); }},
-        {"YUV Distance", [](Window& w) { w->CheckBox2->click(); }},
-        {"Skip YUV Color reduction", [](Window& w) { w->CheckBox4->click(); }},
-        {"Preview Only", [](Window& w) { w->CheckBox3->click(); }},
-        {"BG Col", [](Window& w) { w->ComboBox1->setCurrentIndex(9); }},
-        {"scroll bar", [](Window& w) { w->ScrollBar1->setValue(-77); }},
-        {"drag", [](Window& w) { Drag(w->Image1, QPoint(100, 100), QPoint(80, 91)); }},
+        {"dither mode", [](Window& w) { w.Control<QRadioButton>("RadioButton1")->click(); }},
+        {"YUV Distance", [](Window& w) { w.Control<QCheckBox>("CheckBox2")->click(); }},
+        {"Skip YUV Color reduction", [](Window& w) { w.Control<QCheckBox>("CheckBox4")->click(); }},
+        {"Preview Only", [](Window& w) { w.Control<QCheckBox>("CheckBox3")->click(); }},
+        {"BG Col", [](Window& w) { w.Control<QComboBox>("ComboBox1")->setCurrentIndex(9); }},
+        {"scroll bar", [](Window& w) { w.Control<QScrollBar>("ScrollBar1")->setValue(-77); }},
+        {"drag",
+         [](Window& w) {
+             Drag(w.Control<TImagePreview>("Image1"), QPoint(100, 100), QPoint(80, 91));
+         }},
         {"wheel",
          [](Window& w) {
-             QWheelEvent wheel(QPointF(50, 50), w->Image1->mapToGlobal(QPointF(50, 50)), QPoint(),
-                               QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                               false);
-             QApplication::sendEvent(w->Image1, &wheel);
+             QWheelEvent wheel(
+                 QPointF(50, 50), w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(50, 50)),
+                 QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &wheel);
          }},
-        {"Defaults", [](Window& w) { w->Button2->click(); }},
+        {"Defaults", [](Window& w) { w.Control<QPushButton>("Button2")->click(); }},
         {"Open", [](Window& w) { w.Open(ExamplePath("cat.jpg")); }},
     };
     return changes;
@@ -110,9 +118,9 @@ const std::vector<Change>& Changes() {
 void PrepareConverted(Window& w) {
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-100, -50);
-    w->TrackBar3->setValue(12);
+    w.Control<QSlider>("TrackBar3")->setValue(12);
     w.Choose(DitherMode::None);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     QApplication::processEvents();
 }
 
@@ -180,7 +188,7 @@ QString WriteScript(const QTemporaryDir& dir, const QString& name, const QString
 
 // The emulators the window has started and not yet seen end.
 qsizetype RunningEmulators(const TForm1& form) {
-    return form.EmulatorRun1->findChildren<QProcess*>().size();
+    return Control<TEmulatorRun>(form, "emulatorRun")->findChildren<QProcess*>().size();
 }
 
 QString ScreenDifference(const QImage& shown, const ScreenImage& expected) {
@@ -255,25 +263,28 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
     {
         Window w;
         PrepareConverted(w);
-        const QImage mapped = w->Image2->Picture();
+        const QImage mapped = w.Control<TImagePreview>("Image2")->Picture();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
         QApplication::processEvents();
         QCOMPARE(runs.count(), 0);
-        if (QByteArray(c.name) != "Open") QCOMPARE(w->Image2->Picture(), mapped);
+        if (QByteArray(c.name) != "Open")
+            QCOMPARE(w.Control<TImagePreview>("Image2")->Picture(), mapped);
     }
     // Live on: the change converts once, with the settings and crop it left.
     {
         Window w;
         PrepareConverted(w);
-        w->CheckBox5->click();
+        w.Control<QCheckBox>("liveCheck")->click();
         QApplication::processEvents();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
         QApplication::processEvents();
         QCOMPARE(runs.count(), 1);
-        QCOMPARE(ShowsPlane(w->Image2, ReferenceNow(*w.form)->planes.MappedImage), QString());
-        if (!w->CheckBox3->isChecked()) {
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
+                            ReferenceNow(*w.form)->planes.MappedImage),
+                 QString());
+        if (!w.Control<QCheckBox>("CheckBox3")->isChecked()) {
             QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
         }
         QVERIFY(w.dialogs->errors.empty());
@@ -283,15 +294,16 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
 void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     Window w;
     PrepareConverted(w);
-    w->CheckBox5->click();
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
 
     // A drag's worth of pans and a slider swept end to end, before the event loop comes round.
     for (int step = 0; step < 60; ++step) w.Pan(-step * 3, -step);
-    for (int value = -256; value <= 256; value += 8) w->TrackBar4->setValue(value);
-    w->RadioButton2->click();
-    w->ComboBox1->setCurrentIndex(3);
+    for (int value = -256; value <= 256; value += 8)
+        w.Control<QSlider>("TrackBar4")->setValue(value);
+    w.Control<QRadioButton>("RadioButton2")->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(3);
     QCOMPARE(runs.count(), 0);
     QApplication::processEvents();
     QCOMPARE(runs.count(), 1);
@@ -350,14 +362,15 @@ void WindowFeaturesTest::liveKeepsARequestMadeDuringARun() {
 
 void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     Window w;
-    QCOMPARE(w->CheckBox5->text(), QStringLiteral("Live"));
-    QVERIFY(!w->CheckBox5->isChecked());
+    QCOMPARE(w.Control<QCheckBox>("liveCheck")->text(), QStringLiteral("Live"));
+    QVERIFY(!w.Control<QCheckBox>("liveCheck")->isChecked());
     // Beside Process.
-    QCOMPARE(w->CheckBox5->parentWidget(), w->Button1->parentWidget());
+    QCOMPARE(w.Control<QCheckBox>("liveCheck")->parentWidget(),
+             w.Control<QPushButton>("Button1")->parentWidget());
 
     // Checking it before a picture is open converts nothing; after, it converts at once.
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
-    w->CheckBox5->click();
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QCOMPARE(runs.count(), 0);
     w.Open(ExamplePath("cat.jpg"));
@@ -365,17 +378,18 @@ void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
-    w->Button2->click();
-    QVERIFY(w->CheckBox5->isChecked());
+    w.Control<QPushButton>("Button2")->click();
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
 }
 
 void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
     Window w;
-    const std::pair<QSlider*, QSpinBox*> pairs[] = {{w->TrackBar1, w->SpinEdit1},
-                                                    {w->TrackBar2, w->SpinEdit2},
-                                                    {w->TrackBar3, w->SpinEdit3},
-                                                    {w->TrackBar4, w->SpinEdit4},
-                                                    {w->TrackBar5, w->SpinEdit5}};
+    const std::pair<QSlider*, QSpinBox*> pairs[] = {
+        {w.Control<QSlider>("TrackBar1"), w.Control<QSpinBox>("redSpin")},
+        {w.Control<QSlider>("TrackBar2"), w.Control<QSpinBox>("greenSpin")},
+        {w.Control<QSlider>("TrackBar3"), w.Control<QSpinBox>("blueSpin")},
+        {w.Control<QSlider>("TrackBar4"), w.Control<QSpinBox>("brightnessSpin")},
+        {w.Control<QSlider>("TrackBar5"), w.Control<QSpinBox>("contrastSpin")}};
     int n = 0;
     for (auto [slider, box] : pairs) {
         QCOMPARE(box->minimum(), -256);
@@ -402,7 +416,7 @@ void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
         ++n;
     }
     QCOMPARE(w->ReadSettings().tone.contrast, 256);
-    w->Button2->click();
+    w.Control<QPushButton>("Button2")->click();
     for (auto [slider, box] : pairs) QCOMPARE(box->value(), 0);
 }
 
@@ -415,26 +429,30 @@ void WindowFeaturesTest::shortcutsAreTheStandardOnes() {
         return all;
     };
     const std::pair<QAction*, QList<QKeySequence>> expected[] = {
-        {w->Open1, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O))},
-        {w->SavePrg1, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S))},
-        {w->SaveRaw1, keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))},
-        {w->SaveDisk1, {QKeySequence(Qt::CTRL | Qt::Key_D)}},
-        {w->RunEmulator1, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
-        {w->ExportPng1, {QKeySequence(Qt::CTRL | Qt::Key_E)}},
-        {w->Exit1, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))},
-        {w->About1, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1))},
-        {w->ZoomFit1, {QKeySequence(Qt::CTRL | Qt::Key_0)}},
-        {w->Zoom1, {QKeySequence(Qt::CTRL | Qt::Key_1)}},
-        {w->Zoom2, {QKeySequence(Qt::CTRL | Qt::Key_2)}},
-        {w->Zoom3, {QKeySequence(Qt::CTRL | Qt::Key_3)}},
+        {w.Control<QAction>("Open1"), keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O))},
+        {w.Control<QAction>("SavePrg1"),
+         keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S))},
+        {w.Control<QAction>("SaveRaw1"),
+         keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))},
+        {w.Control<QAction>("saveDiskAction"), {QKeySequence(Qt::CTRL | Qt::Key_D)}},
+        {w.Control<QAction>("runEmulatorAction"), {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+        {w.Control<QAction>("exportPngAction"), {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+        {w.Control<QAction>("Exit1"), keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))},
+        {w.Control<QAction>("About1"), keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1))},
+        {w.Control<QAction>("zoomFitAction"), {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+        {w.Control<QAction>("zoom1Action"), {QKeySequence(Qt::CTRL | Qt::Key_1)}},
+        {w.Control<QAction>("zoom2Action"), {QKeySequence(Qt::CTRL | Qt::Key_2)}},
+        {w.Control<QAction>("zoom3Action"), {QKeySequence(Qt::CTRL | Qt::Key_3)}},
     };
     for (const auto& [action, sequences] : expected) {
         QCOMPARE(action->shortcuts(), sequences);
         QVERIFY2(!action->toolTip().isEmpty() && !action->statusTip().isEmpty(),
                  qPrintable(action->objectName()));
     }
-    QVERIFY(w->Process1->shortcuts().contains(QKeySequence(Qt::Key_F5)));
-    QVERIFY(w->Process1->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
+    QVERIFY(w.Control<QAction>("processAction")->shortcuts().contains(QKeySequence(Qt::Key_F5)));
+    QVERIFY(w.Control<QAction>("processAction")
+                ->shortcuts()
+                .contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
     // Every control the user works with says what it does.
     for (const QWidget* control : w->findChildren<QWidget*>()) {
         const bool interactive = qobject_cast<const QAbstractButton*>(control) != nullptr ||
@@ -448,7 +466,7 @@ void WindowFeaturesTest::shortcutsAreTheStandardOnes() {
         }
         QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     }
-    QCOMPARE(w->RadioButton3->toolTip(),
+    QCOMPARE(w.Control<QRadioButton>("RadioButton3")->toolTip(),
              QStringLiteral("Selective Ordered: colours close to a C64 colour are snapped to it, "
                             "the rest are dithered"));
 }
@@ -470,8 +488,8 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
     QTest::keyClick(w.form.get(), Qt::Key_F5);
     QCOMPARE(runs.count(), 1);
-    w->SpinEdit2->setFocus();
-    QTest::keyClick(w->SpinEdit2, Qt::Key_Return, Qt::ControlModifier);
+    w.Control<QSpinBox>("greenSpin")->setFocus();
+    QTest::keyClick(w.Control<QSpinBox>("greenSpin"), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(runs.count(), 2);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
@@ -489,9 +507,9 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     // Ctrl+2 and Ctrl+0 zoom.
     QTest::keyClick(w.form.get(), Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(w->Zoom(), 2);
-    QVERIFY(w->Zoom2->isChecked());
+    QVERIFY(w.Control<QAction>("zoom2Action")->isChecked());
     QTest::keyClick(w.form.get(), Qt::Key_0, Qt::ControlModifier);
-    QVERIFY(w->ZoomFit1->isChecked());
+    QVERIFY(w.Control<QAction>("zoomFitAction")->isChecked());
 
     // Ctrl+Q closes a window; F1 shows About.
     Window other;
@@ -502,9 +520,10 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     bool aboutShown = false;
-    QTimer::singleShot(0, w->Form2, [&] {
-        aboutShown = w->Form2->isVisible();
-        w->Form2->reject();
+    TForm2* about = w.Control<TForm2>("Form2");
+    QTimer::singleShot(0, about, [&] {
+        aboutShown = about->isVisible();
+        about->reject();
     });
     QTest::keyClick(w.form.get(), Qt::Key_F1);
     QVERIFY(aboutShown);
@@ -513,69 +532,68 @@ void WindowFeaturesTest::keysRunTheirCommands() {
 void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     QTemporaryDir dir;
     Window w;
-    const auto greyed = [&] {
-        return !w->SavePrg1->isEnabled() && !w->SaveRaw1->isEnabled() &&
-               !w->SaveDisk1->isEnabled() && !w->ExportPng1->isEnabled() &&
-               !w->RunEmulator1->isEnabled();
+    const auto enabled = [&] {
+        int count = 0;
+        for (const char* name : kResultCommands) count += w.Control<QAction>(name)->isEnabled();
+        return count;
     };
+    const auto greyed = [&] { return enabled() == 0; };
     QVERIFY(greyed());
-    QVERIFY(!w->Process1->isEnabled());
+    QVERIFY(!w.Control<QAction>("processAction")->isEnabled());
     w.Open(ExamplePath("cat.jpg"));
     QVERIFY(greyed());
-    QVERIFY(w->Process1->isEnabled());
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(greyed());
 
     // Triggered by their keys while greyed, they ask nothing and write nothing.
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->answers.size(), std::size_t{1});
     QVERIFY(QDir(dir.path()).isEmpty());
 
-    w->CheckBox3->setChecked(false);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!greyed());
-    QVERIFY(w->SavePrg1->isEnabled() && w->SaveRaw1->isEnabled() && w->SaveDisk1->isEnabled() &&
-            w->ExportPng1->isEnabled() && w->RunEmulator1->isEnabled());
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
     // Another picture keeps them: they write the conversion made before it.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    QVERIFY(w->SavePrg1->isEnabled() && w->SaveRaw1->isEnabled() && w->SaveDisk1->isEnabled() &&
-            w->ExportPng1->isEnabled() && w->RunEmulator1->isEnabled());
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
 }
 
 void WindowFeaturesTest::savesSayWhereTheyWroteAndSuggestThePicturesName() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // A new result is offered under its picture's name, in its picture's folder ...
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.prg"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.prg"));
     // ... and the name chosen for it is offered again for the other save.
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("pic"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
 
     // A cancelled or failed save says nothing of saving.
     w.dialogs->answers = {std::nullopt, dir.filePath("no-such-folder/pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
 
     // The next picture's result gets its own name.
     const QString other = SavePattern(dir, "other.png", Pattern(300, 200, 5));
     w.Open(other);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {std::nullopt, std::nullopt};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("other.raw"));
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("other.png"));
     QCOMPARE(w.dialogs->shown.back().filters, QStringList{QStringLiteral("PNG picture (*.png)")});
 }
@@ -585,11 +603,11 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-30, -20);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // A new result is offered under its picture's name, with the disk's extension.
     w.dialogs->answers = {dir.filePath("disk")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.d64"));
     QCOMPARE(w.dialogs->shown.back().filters,
              QStringList{QStringLiteral("D64 disk image (*.d64)")});
@@ -600,12 +618,12 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     // the program file of the last full conversion, named after its picture (CAT), not after the
     // image's name or the picture shown now.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("pic.prg"), dir.filePath("later")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     // A name chosen with a save's extension is offered with the disk's.
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("pic.d64"));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
     QCOMPARE(program.size(), qsizetype(kProgramFileSize));
@@ -622,10 +640,10 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     // .d64 is added only when missing (any case), and an existing image is asked about.
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("disk.D64"), dir.filePath("disk")};
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{});
     QCOMPARE(ReadBytes(dir.filePath("disk.D64")), disk);
-    w->SaveDisk1->trigger();
+    w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("disk.d64")});
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
     files.sort(Qt::CaseSensitive);
@@ -653,20 +671,20 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
 
     Window w;
     // Nothing to run before a full conversion.
-    w->RunEmulator1->trigger();
-    QVERIFY(w->EmulatorRun1->Folder().isEmpty());
+    w.Control<QAction>("runEmulatorAction")->trigger();
+    QVERIFY(w.Control<TEmulatorRun>("emulatorRun")->Folder().isEmpty());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-50, -40);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("saved")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
 
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QVERIFY(w.dialogs->errors.empty());
     // The window goes on at once, while the emulator still waits.
     QCOMPARE(RunningEmulators(*w.form), 1);
     QVERIFY(!QFile::exists(copy));
-    const QString folder = w->EmulatorRun1->Folder();
+    const QString folder = w.Control<TEmulatorRun>("emulatorRun")->Folder();
     QVERIFY(!folder.isEmpty());
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Started ") + emulator + " with " + folder));
 
@@ -692,9 +710,10 @@ void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
     QCOMPARE(ReadBytes(file), ReadBytes(copy));
     environment.Set("ZIMBOR_EMULATOR",
                     QFile::encodeName(WriteScript(dir, "lasting", "exec sleep 60\n")));
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QCOMPARE(RunningEmulators(*w.form), 1);
-    const qint64 lasting = w->EmulatorRun1->findChild<QProcess*>()->processId();
+    const qint64 lasting =
+        w.Control<TEmulatorRun>("emulatorRun")->findChild<QProcess*>()->processId();
     QVERIFY(lasting > 0 && ::kill(static_cast<pid_t>(lasting), 0) == 0);
     w.form.reset();
     QVERIFY(!QFile::exists(file));
@@ -747,8 +766,8 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
 
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
-    w->RunEmulator1->trigger();
+    w.Control<QPushButton>("Button1")->click();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs->errors.isEmpty(), 15000);
     QVERIFY2(w.dialogs->errors.front().startsWith(expected), qPrintable(w.dialogs->errors.front()));
     if (kind == "exits") QCOMPARE(w.dialogs->errors.front(), expected);
@@ -757,12 +776,12 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
     // An emulator that could not be started leaves nothing written and nothing said of a start.
     if (kind != "exits" && kind != "crashes") {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
-        const QString folder = w->EmulatorRun1->Folder();
+        const QString folder = w.Control<TEmulatorRun>("emulatorRun")->Folder();
         QVERIFY(folder.isEmpty() ||
                 QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
     // The window goes on: the next run reports again.
-    w->RunEmulator1->trigger();
+    w.Control<QAction>("runEmulatorAction")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->errors.size(), 2, 15000);
 }
 
@@ -817,23 +836,25 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     // A conversion saved as pic.prg and pic.raw, on "Orange" ...
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-30, -20);
-    w->ComboBox1->setCurrentIndex(8);
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(8);
+    w.Control<QPushButton>("Button1")->click();
     const int overlay = w->LastConversion()->overlay;
-    const QImage saved[] = {w->Image3->Picture(), w->Image4->Picture(), w->Image5->Picture()};
+    const QImage saved[] = {w.Control<TImagePreview>("Image3")->Picture(),
+                            w.Control<TImagePreview>("Image4")->Picture(),
+                            w.Control<TImagePreview>("Image5")->Picture()};
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     // ... then another on "Red", which the saves now write, and another picture.
-    w->ComboBox1->setCurrentIndex(2);
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("second")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     w.Open(SavePattern(dir, "other.png", Pattern(300, 250, 4)));
     w.Pan(-7, -9);
-    w->C64Screen1->trigger();
-    const QImage crop = w->Image1->Picture();
-    const QString place = w->Label10->text();
+    w.Control<QAction>("c64ScreenAction")->trigger();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
+    const QString place = w.Control<QLabel>("cropPlaceLabel")->text();
 
     // The program file: its pictures in the final, hires and sprite previews, exactly as the
     // conversion showed them, and its screen in the C64 Screen window.
@@ -842,34 +863,37 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w->StatusText(),
              QStringLiteral("Viewing pic.prg: overlay %1, background 8").arg(overlay));
     QVERIFY(w->Viewing());
-    QCOMPARE(w->Image3->Picture(), saved[0]);
-    QCOMPARE(w->Image4->Picture(), saved[1]);
-    QCOMPARE(w->Image5->Picture(), saved[2]);
-    QCOMPARE(ShowsBlack(w->Image2), QString());
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
-    QCOMPARE(w->Label11->text(), QStringLiteral("viewing pic.prg"));
-    QVERIFY(w->Label11->toolTip().contains(dir.filePath("pic.prg")));
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
+    QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
+    QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image2")), QString());
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->toolTip().contains(dir.filePath("pic.prg")));
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
-    QCOMPARE(ScreenDifference(w->ScreenView1->Screen(), ShowScreen(ReadProgramFile(Span(program)))),
+    QCOMPARE(ScreenDifference(w.Control<TScreenView>("screenView")->Screen(),
+                              ShowScreen(ReadProgramFile(Span(program)))),
              QString());
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[8]));
 
     // Nothing else changed: the crop and its place, Process, the result that the saves write,
     // and what Export PNG writes of the C64 screen.
-    QCOMPARE(w->Image1->Picture(), crop);
-    QCOMPARE(w->Label10->text(), place);
-    QVERIFY(w->Button1->isEnabled() && w->Process1->isEnabled());
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), place);
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled() &&
+            w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
     QCOMPARE(w->LastConversion()->background, 2);
     w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(ReadBytes(dir.filePath("again.prg")), ReadBytes(dir.filePath("second.prg")));
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[2]));
 
     // The raw file asks for the overlay colour, 0..15 from 0; a cancel changes nothing.
-    w->ScreenView1->close();
+    w.Control<TScreenView>("screenView")->close();
     w.dialogs->numbers = {std::nullopt, overlay};
     w.Open(dir.filePath("pic.raw"));
     QCOMPARE(w.dialogs->numberQuestions.size(), std::size_t{1});
@@ -878,24 +902,26 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(asked.minimum, 0);
     QCOMPARE(asked.maximum, 15);
     QVERIFY(asked.label.contains(QStringLiteral("pic.raw")));
-    QCOMPARE(w->Label11->text(), QStringLiteral("viewing pic.prg"));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Saved ")));
     w.Open(dir.filePath("pic.raw"));
     QCOMPARE(w->StatusText(),
              QStringLiteral("Viewing pic.raw: overlay %1, background 8").arg(overlay));
-    QCOMPARE(w->Image3->Picture(), saved[0]);
-    QCOMPARE(w->Image4->Picture(), saved[1]);
-    QCOMPARE(w->Image5->Picture(), saved[2]);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
+    QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
+    QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
 
     // The next run shows its own previews again, and the C64 screen the saved result.
-    w->C64Screen1->trigger();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[8]));
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QAction>("c64ScreenAction")->trigger();
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[8]));
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
-    QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
     QVERIFY(w.dialogs->errors.empty());
 }
 
@@ -904,9 +930,9 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     {
         Window converter;
         converter.Open(ExamplePath("cat.jpg"));
-        converter->Button1->click();
+        converter.Control<QPushButton>("Button1")->click();
         converter.dialogs->answers = {dir.filePath("pic")};
-        converter->SavePrg1->trigger();
+        converter.Control<QAction>("SavePrg1")->trigger();
     }
     Window w;
     // Dropped on the window, as opened.
@@ -920,29 +946,32 @@ void WindowFeaturesTest::viewingBeforeAConversionLeavesEverythingGreyed() {
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: overlay ")));
     QVERIFY(!w->ConversionDone());
     QVERIFY(!w->LastConversion());
-    QVERIFY(!w->Button1->isEnabled() && !w->Process1->isEnabled());
-    for (QAction* action :
-         {w->SavePrg1, w->SaveRaw1, w->SaveDisk1, w->ExportPng1, w->RunEmulator1}) {
-        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
-    }
-    QVERIFY(!w->ScrollBar1->isEnabled());
-    QCOMPARE(ShowsBlack(w->Image1), QString());
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled() &&
+            !w.Control<QAction>("processAction")->isEnabled());
+    for (const char* name : kResultCommands) QVERIFY2(!w.Control<QAction>(name)->isEnabled(), name);
+    QVERIFY(!w.Control<QScrollBar>("ScrollBar1")->isEnabled());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image1")), QString());
 
     // A long name is cut short under the final preview rather than widen its cell.
     const QString longName = dir.filePath(QString(80, QLatin1Char('n')) + ".prg");
     QVERIFY(QFile::copy(dir.filePath("pic.prg"), longName));
-    const int cellWidth = w->PreviewStrip1->SizeFor(w->PreviewStrip1->Arrangement()).width();
+    const int cellWidth = w.Control<TPreviewStrip>("previewStrip")
+                              ->SizeFor(w.Control<TPreviewStrip>("previewStrip")->Arrangement())
+                              .width();
     w.Open(longName);
-    QVERIFY(w->Label11->text().startsWith(QStringLiteral("viewing n")));
-    QVERIFY(w->Label11->sizeHint().width() <= 144);
-    QCOMPARE(w->PreviewStrip1->SizeFor(w->PreviewStrip1->Arrangement()).width(), cellWidth);
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->text().startsWith(QStringLiteral("viewing n")));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->sizeHint().width() <= 144);
+    QCOMPARE(w.Control<TPreviewStrip>("previewStrip")
+                 ->SizeFor(w.Control<TPreviewStrip>("previewStrip")->Arrangement())
+                 .width(),
+             cellWidth);
 
     // A picture opened next ends the viewing.
     w.Open(ExamplePath("cat.jpg"));
     QVERIFY(!w->Viewing());
-    QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label11->text(), QString());
-    QVERIFY(w->Button1->isEnabled());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures_data() {
@@ -966,9 +995,9 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QByteArray bytes = ReadBytes(dir.filePath("pic.prg"));
     if (kind == "jpeg 16384") {
         QByteArray jpeg;
@@ -988,17 +1017,18 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
         bytes[25] = char(200);
     }
     const QString path = WriteBytes(dir, "file.prg", bytes);
-    const QImage final = w->Image3->Picture();
+    const QImage final = w.Control<TImagePreview>("Image3")->Picture();
     w.Open(path);
     if (outcome == "Loaded") {
         QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
         QVERIFY(!w->Viewing());
-        QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 150 x 170"));
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+                 QStringLiteral("x 0, y 0\nin 150 x 170"));
         return;
     }
     // Refused: nothing changes.
     QVERIFY(!w->Viewing());
-    QCOMPARE(w->Image3->Picture(), final);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), final);
     if (outcome == "Not opened") {
         QVERIFY(w.dialogs->errors.empty());
         QCOMPARE(w->StatusText(),
@@ -1018,35 +1048,40 @@ void WindowFeaturesTest::earlierPictureIsNamedBesideTheFinalPreview() {
     const QString other = SavePattern(dir, "other.png", Pattern(200, 200, 3));
     // Nothing converted yet: nothing to say.
     w.Open(other);
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
-    QCOMPARE(w->Label11->text(), QString());
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
 
     w.Open(other);
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
-    QVERIFY(w->Label11->isVisible());
-    QVERIFY(w->Label11->parentWidget() == w->Panel4->parentWidget());
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
-    QCOMPARE(w->Label11->text(), QStringLiteral("from cat.jpg"));
-    w->CheckBox3->setChecked(false);
-    w->Button1->click();
-    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->isVisible());
+    QVERIFY(w.Control<QLabel>("resultOriginLabel")->parentWidget() ==
+            w.Control<QFrame>("Panel4")->parentWidget());
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
 }
 
 void WindowFeaturesTest::cropPlaceIsShownInTheCommandLinesTerms() {
     QTemporaryDir dir;
     Window w;
-    QCOMPARE(w->Label10->text(), QString());
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString());
     w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 0, y 0\nin 1000 x 600"));
     w.Pan(-123, -45);
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 123, y 45\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 123, y 45\nin 1000 x 600"));
     // --x 123 --y 45 crops from there: the crop's first pixel is the picture's (123, 45).
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), Pattern(1000, 600).pixel(123, 45));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0),
+             Pattern(1000, 600).pixel(123, 45));
     w.Pan(-5000, -5000);
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 856, y 432\nin 1000 x 600"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 856, y 432\nin 1000 x 600"));
 }
 
 // The palette box: a built-in palette converts in its colours, a VICE file is loaded and offered
@@ -1055,45 +1090,46 @@ void WindowFeaturesTest::paletteIsChosenLoadedAndReset() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("Zimbor"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("Zimbor"));
     const auto choose = [&](int index) {
-        w->ComboBox3->setCurrentIndex(index);
-        emit w->ComboBox3->activated(index);
+        w.Control<QComboBox>("paletteCombo")->setCurrentIndex(index);
+        emit w.Control<QComboBox>("paletteCombo")->activated(index);
     };
 
-    const int colodore = w->ComboBox3->findText(QStringLiteral("Colodore"));
+    const int colodore = w.Control<QComboBox>("paletteCombo")->findText(QStringLiteral("Colodore"));
     QVERIFY(colodore > 0);
     choose(colodore);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     const Settings inColodore{.palette = FindBuiltInPalette("colodore")->palette};
     const auto expected = Reference(*w.form, inColodore);
-    QVERIFY2(ShowsPlane(w->Image3, expected->planes.FinalImage).isEmpty(),
-             qPrintable(ShowsPlane(w->Image3, expected->planes.FinalImage)));
+    QVERIFY2(
+        ShowsPlane(w.Control<TImagePreview>("Image3"), expected->planes.FinalImage).isEmpty(),
+        qPrintable(ShowsPlane(w.Control<TImagePreview>("Image3"), expected->planes.FinalImage)));
 
     // A VICE file: offered under its name before "Load VICE palette...", and chosen.
-    const int load = w->ComboBox3->count() - 1;
+    const int load = w.Control<QComboBox>("paletteCombo")->count() - 1;
     w.dialogs->answers = {QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl")};
     choose(load);
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
-    QCOMPARE(w->ComboBox3->count(), load + 2);
-    w->Button1->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->count(), load + 2);
+    w.Control<QPushButton>("Button1")->click();
     const auto inPepto =
         Reference(*w.form, Settings{.palette = FindBuiltInPalette("pepto")->palette});
-    QVERIFY(ShowsPlane(w->Image3, inPepto->planes.FinalImage).isEmpty());
+    QVERIFY(ShowsPlane(w.Control<TImagePreview>("Image3"), inPepto->planes.FinalImage).isEmpty());
 
     // A bad file, or a cancel, leaves the choice as it was.
     const QString bad = WriteBytes(dir, "bad.vpl", QByteArray("# too few\n000000\n"));
     w.dialogs->answers = {bad, std::nullopt};
-    choose(w->ComboBox3->count() - 1);
+    choose(w.Control<QComboBox>("paletteCombo")->count() - 1);
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("bad.vpl")),
              qPrintable(w.dialogs->errors.front()));
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
-    choose(w->ComboBox3->count() - 1);
-    QCOMPARE(w->ComboBox3->currentText(), QStringLiteral("pepto.vpl"));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
+    choose(w.Control<QComboBox>("paletteCombo")->count() - 1);
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("pepto.vpl"));
 
-    w->Button2->click();
-    QCOMPARE(w->ComboBox3->currentIndex(), 0);
+    w.Control<QPushButton>("Button2")->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
 }
 
 // A JPEG cut short still loads, with what could be read, and the status bar says what is wrong
@@ -1107,7 +1143,7 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QVERIFY(w.dialogs->errors.empty());
     QVERIFY2(w->StatusText().startsWith(QStringLiteral("Loaded ") + cut + "; warning: "),
              qPrintable(w->StatusText()));
-    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 // A named pipe would block a read for good: it is refused at once with a message box, and the
@@ -1121,7 +1157,7 @@ void WindowFeaturesTest::specialFileIsRefusedWithAMessageAndNoWait() {
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("not a regular file")),
              qPrintable(w.dialogs->errors.front()));
-    QVERIFY(!w->Button1->isEnabled());
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
 }
 
 void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
@@ -1140,22 +1176,22 @@ void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
 void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
     QTemporaryDir dir;
     Window w;
-    QVERIFY(!w->ScreenView1->isVisible());
+    QVERIFY(!w.Control<TScreenView>("screenView")->isVisible());
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-60, -30);
-    w->ComboBox1->setCurrentIndex(14);  // "L Blue"
-    w->Button1->click();
-    w->C64Screen1->trigger();
-    QVERIFY(w->ScreenView1->isVisible());
-    QVERIFY(w->C64Screen1->isChecked());
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(14);  // "L Blue"
+    w.Control<QPushButton>("Button1")->click();
+    w.Control<QAction>("c64ScreenAction")->trigger();
+    QVERIFY(w.Control<TScreenView>("screenView")->isVisible());
+    QVERIFY(w.Control<QAction>("c64ScreenAction")->isChecked());
 
     w.dialogs->answers = {dir.filePath("shown")};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     const QByteArray bytes = ReadBytes(dir.filePath("shown.prg"));
     const ScreenImage screen = ShowScreen(
         ReadProgramFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                   static_cast<std::size_t>(bytes.size()))));
-    const QImage& shown = w->ScreenView1->Screen();
+    const QImage& shown = w.Control<TScreenView>("screenView")->Screen();
     QCOMPARE(shown.size(), QSize(320, 200));
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -1179,29 +1215,32 @@ void WindowFeaturesTest::screenViewShowsWhatTheCommandLineRenders() {
 #endif
 
     // Closing the window unchecks the command; a new conversion shows at once when it is open.
-    w->ScreenView1->close();
-    QVERIFY(!w->C64Screen1->isChecked());
-    w->C64Screen1->trigger();
-    w->ComboBox1->setCurrentIndex(2);
-    w->Button1->click();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    w.Control<TScreenView>("screenView")->close();
+    QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
+    w.Control<QAction>("c64ScreenAction")->trigger();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
     // A preview-only run leaves it showing the result that is saved.
-    w->CheckBox3->setChecked(true);
-    w->ComboBox1->setCurrentIndex(5);
-    w->Button1->click();
-    QCOMPARE(w->ScreenView1->Screen().pixel(0, 0) & 0xFFFFFFu, static_cast<QRgb>(C64Palette[2]));
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(5);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
 }
 
 void WindowFeaturesTest::screenViewPalAspectAndZoom() {
     Window w;
-    TScreenView* view = w->ScreenView1;
-    QCOMPARE(view->PalAspectBox->text(), QStringLiteral("PAL aspect"));
+    TScreenView* view = w.Control<TScreenView>("screenView");
+    QCOMPARE(Control<QCheckBox>(*view, "screenPalAspectCheck")->text(),
+             QStringLiteral("PAL aspect"));
     QVERIFY(!view->PalAspect());
     w->SetZoom(1);
     QCOMPARE(view->Picture().size(), QSize(320, 200));
     w->SetZoom(2);
     QCOMPARE(view->Picture().size(), QSize(640, 400));
-    view->PalAspectBox->setChecked(true);
+    Control<QCheckBox>(*view, "screenPalAspectCheck")->setChecked(true);
     // 0.936 as wide: 640 * 0.936 = 599.04.
     QCOMPARE(view->Picture().size(), QSize(599, 400));
     w->SetZoom(3);
@@ -1217,7 +1256,7 @@ void WindowFeaturesTest::screenViewPalAspectAndZoom() {
 
     // Fitting: the largest whole zoom the window holds.
     w->SetZoom(kFitZoom);
-    view->PalAspectBox->setChecked(false);
+    Control<QCheckBox>(*view, "screenPalAspectCheck")->setChecked(false);
     view->show();
     view->resize(900, 600);
     Settle();
@@ -1231,34 +1270,35 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w->SetZoom(2);
 
     // The final picture at the final preview's zoom.
     w.dialogs->answers = {dir.filePath("final")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.png"));
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("final.png"));
     const QImage final = DecodePng(dir.filePath("final.png"));
     QCOMPARE(final.size(), QSize(288, 336));
-    QCOMPARE(final, w->Image3->Picture().scaled(288, 336));
+    QCOMPARE(final, w.Control<TImagePreview>("Image3")->Picture().scaled(288, 336));
 
     // The C64 screen, when its window is open, at its zoom and aspect.
-    w->C64Screen1->trigger();
-    w->ScreenView1->PalAspectBox->setChecked(true);
+    w.Control<QAction>("c64ScreenAction")->trigger();
+    Control<QCheckBox>(*w.Control<TScreenView>("screenView"), "screenPalAspectCheck")
+        ->setChecked(true);
     w.dialogs->answers = {dir.filePath("screen")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat-screen.png"));
     const QImage screen = DecodePng(dir.filePath("screen.png"));
     QCOMPARE(screen.size(), QSize(599, 400));
-    QCOMPARE(screen, w->ScreenView1->Picture());
+    QCOMPARE(screen, w.Control<TScreenView>("screenView")->Picture());
 
     // A failed write says so and leaves nothing behind; an existing file is asked about.
     w.dialogs->answers = {dir.filePath("missing/x"), dir.filePath("screen")};
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     w.dialogs->replaceAnswer = false;
-    w->ExportPng1->trigger();
+    w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("screen.png")});
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({QStringLiteral("final.png"), QStringLiteral("screen.png")}));
@@ -1270,10 +1310,13 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
     w->resize(1024, 600);
     Settle();
     QCOMPARE(w->size(), QSize(1024, 600));
-    for (const TImagePreview* preview : {w->Image1, w->Image2, w->Image3, w->Image4, w->Image5}) {
+    for (const TImagePreview* preview :
+         {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
+          w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+          w.Control<TImagePreview>("Image5")}) {
         QVERIFY2(InSight(*w.form, preview), qPrintable(preview->objectName()));
     }
-    const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
+    const QWidget* content = w.Control<QWidget>("content");
     for (const QWidget* control : content->findChildren<QWidget*>()) {
         if (!control->isVisibleTo(content) || control->objectName().isEmpty() ||
             control->objectName().startsWith("qt_")) {
@@ -1281,8 +1324,8 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
         }
         QVERIFY2(InSight(*w.form, control), qPrintable(control->objectName()));
     }
-    QVERIFY(w->StatusBar1->isVisible());
-    QVERIFY(w->StatusBar1->geometry().bottom() < w->height());
+    QVERIFY(w.Control<QStatusBar>("StatusBar1")->isVisible());
+    QVERIFY(w.Control<QStatusBar>("StatusBar1")->geometry().bottom() < w->height());
 }
 
 void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
@@ -1295,10 +1338,11 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
             Settle();
             const QString where =
                 QStringLiteral("%1 x %2 at %3x").arg(size.width()).arg(size.height()).arg(zoom);
-            QCOMPARE(w->Image3->size(), QSize(144 * zoom, 168 * zoom));
+            QCOMPARE(w.Control<TImagePreview>("Image3")->size(), QSize(144 * zoom, 168 * zoom));
             // In sight from the left end of the window's content: never pushed off the right.
             const auto* viewport = w->findChild<QScrollArea*>()->viewport();
-            const QRect shown(w->Image3->mapTo(viewport, QPoint(0, 0)), w->Image3->size());
+            const QRect shown(w.Control<TImagePreview>("Image3")->mapTo(viewport, QPoint(0, 0)),
+                              w.Control<TImagePreview>("Image3")->size());
             QVERIFY2(shown.left() >= 0 && shown.right() < viewport->width(), qPrintable(where));
             QVERIFY2(shown.top() >= 0 && shown.top() < viewport->height() / 2, qPrintable(where));
         }
@@ -1308,32 +1352,33 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
 void WindowFeaturesTest::previewsGrowWithTheWindow() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    QVERIFY(w->ZoomFit1->isChecked());
+    QVERIFY(w.Control<QAction>("zoomFitAction")->isChecked());
     w->resize(1024, 600);
     Settle();
-    QCOMPARE(w->Image3->Zoom(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), 1);
     // A large window: the final picture first, then the others, as large as they fit.
     w->resize(1900, 1150);
     Settle();
-    const StripArrangement large = w->PreviewStrip1->Arrangement();
+    const StripArrangement large = w.Control<TPreviewStrip>("previewStrip")->Arrangement();
     QVERIFY(large.finalZoom >= 3);
     QVERIFY(large.finalZoom > large.zoom || large.zoom >= 3);
-    QCOMPARE(w->Image3->Zoom(), large.finalZoom);
-    QCOMPARE(w->Image2->Zoom(), large.zoom);
-    QCOMPARE(w->Image1->Zoom(), large.zoom);
-    QVERIFY(InSight(*w.form, w->Image3));
-    QVERIFY(InSight(*w.form, w->Image1));
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), large.finalZoom);
+    QCOMPARE(w.Control<TImagePreview>("Image2")->Zoom(), large.zoom);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Zoom(), large.zoom);
+    QVERIFY(InSight(*w.form, w.Control<TImagePreview>("Image3")));
+    QVERIFY(InSight(*w.form, w.Control<TImagePreview>("Image1")));
     // The strip's size is what the arrangement said it would be.
-    QCOMPARE(w->PreviewStrip1->size(), w->PreviewStrip1->SizeFor(large));
+    QCOMPARE(w.Control<TPreviewStrip>("previewStrip")->size(),
+             w.Control<TPreviewStrip>("previewStrip")->SizeFor(large));
     // The pixels stay whole blocks.
-    const QImage grabbed = w->Image3->grab().toImage();
+    const QImage grabbed = w.Control<TImagePreview>("Image3")->grab().toImage();
     QCOMPARE(grabbed.size(), QSize(144, 168) * large.finalZoom);
     QCOMPARE(grabbed.pixel(large.finalZoom * 70 + large.finalZoom - 1, large.finalZoom * 80),
-             w->Image3->Picture().pixel(70, 80));
+             w.Control<TImagePreview>("Image3")->Picture().pixel(70, 80));
     // And shrink again.
     w->resize(1024, 600);
     Settle();
-    QCOMPARE(w->Image3->Zoom(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Zoom(), 1);
 }
 
 }  // namespace zimbor

@@ -28,6 +28,7 @@
 #include "intake/framing.hpp"
 #include "intake/orientation.hpp"
 #include "tests/app/window_support.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor {
 namespace {
@@ -66,20 +67,20 @@ const PictureCase kPictures[] = {
 
 // Sets the framing controls as a user does.
 void Choose(Window& w, const Framing& framing) {
-    w->CheckBox6->setChecked(framing.palAspect);
+    w.Control<QCheckBox>("palAspectCheck")->setChecked(framing.palAspect);
     switch (framing.mode) {
         case ScaleMode::Fit:
-            w->ComboBox2->setCurrentIndex(kScaleFit);
+            w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit);
             break;
         case ScaleMode::Fill:
-            w->ComboBox2->setCurrentIndex(kScaleFill);
+            w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFill);
             break;
         case ScaleMode::Percent:
             if (framing.percent == 100) {
-                w->ComboBox2->setCurrentIndex(kScaleAsIs);
+                w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleAsIs);
             } else {
-                w->SpinEdit6->setValue(framing.percent);
-                w->ComboBox2->setCurrentIndex(kScalePercent);
+                w.Control<QSpinBox>("percentSpin")->setValue(framing.percent);
+                w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
             }
             break;
     }
@@ -124,10 +125,12 @@ struct Bars {
     friend bool operator==(const Bars&, const Bars&) = default;
 };
 Bars BarsOf(const TForm1& form) {
-    return Bars{{form.ScrollBar1->minimum(), form.ScrollBar1->maximum()},
-                {form.ScrollBar2->minimum(), form.ScrollBar2->maximum()},
-                form.ScrollBar1->value(),
-                form.ScrollBar2->value()};
+    return Bars{{Control<QScrollBar>(form, "ScrollBar1")->minimum(),
+                 Control<QScrollBar>(form, "ScrollBar1")->maximum()},
+                {Control<QScrollBar>(form, "ScrollBar2")->minimum(),
+                 Control<QScrollBar>(form, "ScrollBar2")->maximum()},
+                Control<QScrollBar>(form, "ScrollBar1")->value(),
+                Control<QScrollBar>(form, "ScrollBar2")->value()};
 }
 char* toString(const Bars& b) {
     return QTest::toString(QStringLiteral("x %1 in %2..%3, y %4 in %5..%6")
@@ -139,15 +142,16 @@ char* toString(const Bars& b) {
                                .arg(b.vertical.max));
 }
 
-// The crop's centre as a fraction of the scaled picture, from the bars and Label10's size.
+// The crop's centre as a fraction of the scaled picture, from the scroll bars.
 QPointF CentreFraction(const TForm1& form, QSize scaled) {
-    return QPointF((-form.ScrollBar1->value() + kWidth / 2.0) / scaled.width(),
-                   (-form.ScrollBar2->value() + kHeight / 2.0) / scaled.height());
+    return QPointF(
+        (-Control<QScrollBar>(form, "ScrollBar1")->value() + kWidth / 2.0) / scaled.width(),
+        (-Control<QScrollBar>(form, "ScrollBar2")->value() + kHeight / 2.0) / scaled.height());
 }
 
 // The scaled picture's size, as the overview has it.
 QSize ScaledOf(const TForm1& form) {
-    return form.CropOverview1->PictureSize();
+    return Control<TCropOverview>(form, "cropOverview")->PictureSize();
 }
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
@@ -236,40 +240,42 @@ void WindowFramingTest::initTestCase() {
 
 void WindowFramingTest::startsAt100PercentAndDefaultsLeaveTheFraming() {
     Window w;
-    QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("100%"));
+    QCOMPARE(w.Control<QComboBox>("scaleCombo")->currentText(), QStringLiteral("100%"));
     QStringList items;
-    for (int i = 0; i < w->ComboBox2->count(); ++i) items << w->ComboBox2->itemText(i);
+    for (int i = 0; i < w.Control<QComboBox>("scaleCombo")->count(); ++i)
+        items << w.Control<QComboBox>("scaleCombo")->itemText(i);
     QCOMPARE(items, QStringList({"100%", "Fit", "Fill", "Percent"}));
-    QCOMPARE(w->SpinEdit6->minimum(), 1);
-    QCOMPARE(w->SpinEdit6->maximum(), 100);
-    QVERIFY(!w->SpinEdit6->isEnabled());
-    QCOMPARE(w->CheckBox6->text(), QStringLiteral("PAL aspect"));
-    QVERIFY(!w->CheckBox6->isChecked());
-    QVERIFY(w->Upright1->isCheckable() && w->Upright1->isChecked());
-    QVERIFY(w->View1->actions().contains(w->Upright1));
+    QCOMPARE(w.Control<QSpinBox>("percentSpin")->minimum(), 1);
+    QCOMPARE(w.Control<QSpinBox>("percentSpin")->maximum(), 100);
+    QVERIFY(!w.Control<QSpinBox>("percentSpin")->isEnabled());
+    QCOMPARE(w.Control<QCheckBox>("palAspectCheck")->text(), QStringLiteral("PAL aspect"));
+    QVERIFY(!w.Control<QCheckBox>("palAspectCheck")->isChecked());
+    QVERIFY(w.Control<QAction>("uprightAction")->isCheckable() &&
+            w.Control<QAction>("uprightAction")->isChecked());
+    QVERIFY(w.Control<QMenu>("viewMenu")->actions().contains(w.Control<QAction>("uprightAction")));
     QVERIFY(IsIdentity(w->ReadFraming()));
-    QCOMPARE(w->Label12->text(), QString());
-    QVERIFY(w->CropOverview1->Picture().isNull());
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString());
+    QVERIFY(w.Control<TCropOverview>("cropOverview")->Picture().isNull());
 
     // Before a picture, the framing is only a setting: the crop stays black, nothing is shown.
     Choose(w, kFill);
-    QCOMPARE(ShowsBlack(w->Image1), QString());
-    QCOMPARE(w->Label10->text(), QString());
-    QCOMPARE(w->Label12->text(), QString());
-    w->ComboBox2->setCurrentIndex(kScalePercent);
-    QVERIFY(w->SpinEdit6->isEnabled());
-    QCOMPARE(w->ReadFraming().percent, w->SpinEdit6->value());
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image1")), QString());
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString());
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString());
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    QVERIFY(w.Control<QSpinBox>("percentSpin")->isEnabled());
+    QCOMPARE(w->ReadFraming().percent, w.Control<QSpinBox>("percentSpin")->value());
 
     // Defaults put the conversion's settings back; the framing belongs to the picture and the
     // crop, which stay.
     w.Open(PathOf(kPictures[0]));
-    w->CheckBox6->setChecked(true);
-    const QImage crop = w->Image1->Picture();
+    w.Control<QCheckBox>("palAspectCheck")->setChecked(true);
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
     const Bars bars = BarsOf(*w.form);
-    w->Button2->click();
-    QCOMPARE(w->ComboBox2->currentIndex(), int{kScalePercent});
-    QVERIFY(w->CheckBox6->isChecked());
-    QCOMPARE(w->Image1->Picture(), crop);
+    w.Control<QPushButton>("Button2")->click();
+    QCOMPARE(w.Control<QComboBox>("scaleCombo")->currentIndex(), int{kScalePercent});
+    QVERIFY(w.Control<QCheckBox>("palAspectCheck")->isChecked());
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
     QCOMPARE(BarsOf(*w.form), bars);
 }
 
@@ -305,11 +311,11 @@ void WindowFramingTest::framingAtOpenIsFramePicture() {
     QCOMPARE(
         CropDifference(*w.form, CropOf(expected.picture, -expected.cropLeft, -expected.cropTop)),
         QString());
-    QCOMPARE(w->Label10->text(), QStringLiteral("x %1, y %2\nin %3 x %4")
-                                     .arg(expected.cropLeft)
-                                     .arg(expected.cropTop)
-                                     .arg(expected.picture.width)
-                                     .arg(expected.picture.height));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x %1, y %2\nin %3 x %4")
+                                                              .arg(expected.cropLeft)
+                                                              .arg(expected.cropTop)
+                                                              .arg(expected.picture.width)
+                                                              .arg(expected.picture.height));
 
     // Panned to the far corner and half way back, through the scroll bars.
     const Bars start = BarsOf(*w.form);
@@ -347,9 +353,10 @@ void WindowFramingTest::reframingIsFramePictureWherePanned() {
     Choose(w, kAsIs);
     const QImage image(PathOf(kPictures[picture]));
     QCOMPARE(BarsOf(*w.form).horizontal, HorizontalRange(image.width()));
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
-                            const QPoint at(x - w->ScrollBar1->value(), y - w->ScrollBar2->value());
+                            const QPoint at(x - w.Control<QScrollBar>("ScrollBar1")->value(),
+                                            y - w.Control<QScrollBar>("ScrollBar2")->value());
                             return image.rect().contains(at) ? image.pixel(at) : kBlack;
                         }),
              QString());
@@ -412,13 +419,13 @@ void WindowFramingTest::palAspectWidensTheScrollRange() {
     for (const auto& c : cases) {
         Framing framing = c.framing;
         Choose(w, framing);
-        QVERIFY2(w->ScrollBar1->minimum() == c.plain, c.name);
-        const int vertical = w->ScrollBar2->minimum();
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar1")->minimum() == c.plain, c.name);
+        const int vertical = w.Control<QScrollBar>("ScrollBar2")->minimum();
         framing.palAspect = true;
         Choose(w, framing);
-        QVERIFY2(w->ScrollBar1->minimum() == c.pal, c.name);
-        QVERIFY2(w->ScrollBar2->minimum() == vertical, c.name);
-        w->CheckBox6->setChecked(false);
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar1")->minimum() == c.pal, c.name);
+        QVERIFY2(w.Control<QScrollBar>("ScrollBar2")->minimum() == vertical, c.name);
+        w.Control<QCheckBox>("palAspectCheck")->setChecked(false);
     }
 }
 
@@ -426,8 +433,8 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
     const struct {
         const char* name;
         Framing framing;
-        const char* numbers;  // Label12
-        const char* place;    // Label10, at the crop's start
+        const char* numbers;  // pictureSizeLabel
+        const char* place;    // cropPlaceLabel, at the crop's start
     } cases[] = {
         {"100%", kAsIs, "1000 x 600\nat 100%\n--resize 100", "x 0, y 0\nin 1000 x 600"},
         {"Fit", kFit, "1000 x 600\nat 14.4%\n--fit", "x 0, y 0\nin 144 x 168"},
@@ -442,25 +449,27 @@ void WindowFramingTest::numbersAreInTheCommandLinesTerms() {
         Window w;
         w->SetFraming(c.framing);
         w.Open(PathOf(kPictures[0]));
-        QCOMPARE(w->Label12->text(), QString::fromLatin1(c.numbers));
-        QCOMPARE(w->Label10->text(), QString::fromLatin1(c.place));
+        QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(), QString::fromLatin1(c.numbers));
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QString::fromLatin1(c.place));
     }
     // A 1% picture of 100 x 80 is one pixel high; the scale is still the one asked for.
     Window w;
     w.Open(PathOf(kPictures[2]));
     Choose(w, {.percent = 1});
-    QCOMPARE(w->Label12->text(), QStringLiteral("100 x 80\nat 1%\n--resize 1"));
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 0, y 0\nin 1 x 1"));
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
+             QStringLiteral("100 x 80\nat 1%\n--resize 1"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x 0, y 0\nin 1 x 1"));
     // Fill enlarges a small picture: 210 x 168.
     Choose(w, kFill);
-    QCOMPARE(w->Label12->text(), QStringLiteral("100 x 80\nat 210%\n--fill"));
+    QCOMPARE(w.Control<QLabel>("pictureSizeLabel")->text(),
+             QStringLiteral("100 x 80\nat 210%\n--fill"));
 }
 
 void WindowFramingTest::overviewShowsThePictureAndTheCrop() {
     Window w;
     const QString path = PathOf(kPictures[0]);
     w.Open(path);
-    TCropOverview* overview = w->CropOverview1;
+    TCropOverview* overview = w.Control<TCropOverview>("cropOverview");
     // 1000 x 600 in 120 x 84: 120 x 72, centred.
     QCOMPARE(overview->Picture().size(), QSize(120, 72));
     QCOMPARE(overview->PictureSize(), QSize(1000, 600));
@@ -493,8 +502,8 @@ void WindowFramingTest::overviewShowsThePictureAndTheCrop() {
 void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Window w;
     w.Open(PathOf(kPictures[0]));  // 1000 x 600, shown 120 x 72 at (1, 7): 25 / 3 a pixel
-    TCropOverview* overview = w->CropOverview1;
-    QSignalSpy moved(w->ScrollBar1, &QScrollBar::valueChanged);
+    TCropOverview* overview = w.Control<TCropOverview>("cropOverview");
+    QSignalSpy moved(w.Control<QScrollBar>("ScrollBar1"), &QScrollBar::valueChanged);
 
     // A click away from the rectangle centres the crop there: (61, 43) is (500, 300).
     Mouse(overview, QEvent::MouseButtonPress, QPoint(61, 43));
@@ -510,8 +519,8 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Mouse(overview, QEvent::MouseMove, inside + QPoint(6, 3));
     Mouse(overview, QEvent::MouseMove, inside + QPoint(12, 6));
     Mouse(overview, QEvent::MouseButtonRelease, inside + QPoint(12, 6));
-    QCOMPARE(w->ScrollBar1->value(), -528);
-    QCOMPARE(w->ScrollBar2->value(), -266);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -528);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -266);
     QCOMPARE(overview->Crop(), QRect(528, 266, 144, 168));
     QCOMPARE(CropDifference(*w.form, CropOf(picture, -528, -266)), QString());
 
@@ -519,12 +528,12 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     Mouse(overview, QEvent::MouseButtonPress, overview->CropArea().center());
     Mouse(overview, QEvent::MouseMove, QPoint(200, 200));
     Mouse(overview, QEvent::MouseButtonRelease, QPoint(200, 200));
-    QCOMPARE(w->ScrollBar1->value(), -856);
-    QCOMPARE(w->ScrollBar2->value(), -432);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -856);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -432);
     Mouse(overview, QEvent::MouseButtonPress, QPoint(0, 0));
     Mouse(overview, QEvent::MouseButtonRelease, QPoint(0, 0));
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
 
     // On a scaled picture, in its pixels: Fill's 280 x 168, at 7 / 3 a pixel.
     Choose(w, kFill);
@@ -533,8 +542,8 @@ void WindowFramingTest::overviewClickAndDragMoveTheScrollBars() {
     QCOMPARE(BarsOf(*w.form), (Bars{{-136, 0}, {0, 0}, 0, 0}));
     // Before a picture, there is nothing to move.
     Window empty;
-    Mouse(empty->CropOverview1, QEvent::MouseButtonPress, QPoint(60, 40));
-    QCOMPARE(empty->ScrollBar1->value(), 0);
+    Mouse(empty.Control<TCropOverview>("cropOverview"), QEvent::MouseButtonPress, QPoint(60, 40));
+    QCOMPARE(empty.Control<QScrollBar>("ScrollBar1")->value(), 0);
 }
 
 void WindowFramingTest::uprightPhotosTurnsEveryOrientation_data() {
@@ -544,7 +553,7 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation_data() {
 
 void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     QFETCH(int, orientation);
-    if (Exiftool().isEmpty()) QSKIP("exiftool (libimage-exiftool-perl) is not installed");
+    ZIMBOR_QREQUIRE_TOOL(Exiftool(), "exiftool", "libimage-exiftool-perl");
     // A JFIF file from Qt, with an Exif Orientation tag added by exiftool.
     const QString path = dir_.filePath(QStringLiteral("tagged%1.jpg").arg(orientation));
     QVERIFY(Pattern(300, 200, orientation).save(path, "jpg", 95));
@@ -565,28 +574,28 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
     Window w;
     w.Open(path);
     QCOMPARE(CropDifference(*w.form, CropOf(upright, 0, 0)), QString());
-    QCOMPARE(w->ScrollBar1->minimum(), HorizontalRange(upright.width).min);
-    QCOMPARE(w->ScrollBar2->minimum(), VerticalRange(upright.height).min);
-    QVERIFY(w->Label12->text().startsWith(size + "\n"));
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), HorizontalRange(upright.width).min);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), VerticalRange(upright.height).min);
+    QVERIFY(w.Control<QLabel>("pictureSizeLabel")->text().startsWith(size + "\n"));
 
     // Unchecked: the pixels as stored, as --ignore-orientation; checked again, upright. A
     // picture turned starts over, as when opened; one that is upright as stored stays as it is.
     w.Pan(-20, -20);
-    w->Upright1->trigger();
-    QVERIFY(!w->Upright1->isChecked());
+    w.Control<QAction>("uprightAction")->trigger();
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
     const int start = value == ExifOrientation::Upright ? -20 : 0;
     QCOMPARE(BarsOf(*w.form),
              (Bars{HorizontalRange(stored.width), VerticalRange(stored.height), start, start}));
     QCOMPARE(CropDifference(*w.form, CropOf(stored, start, start)), QString());
     w.Pan(0, 0);
-    w->Upright1->trigger();
+    w.Control<QAction>("uprightAction")->trigger();
     QCOMPARE(CropDifference(*w.form, CropOf(upright, 0, 0)), QString());
 
     // Opened with it unchecked: stored; and framing scales the upright picture.
-    w->Upright1->setChecked(false);
+    w.Control<QAction>("uprightAction")->setChecked(false);
     w.Open(path);
     QCOMPARE(CropDifference(*w.form, CropOf(stored, 0, 0)), QString());
-    w->Upright1->setChecked(true);
+    w.Control<QAction>("uprightAction")->setChecked(true);
     Choose(w, kFill);
     const FramedPicture filled = FramePicture(upright, kFill);
     QCOMPARE(CropDifference(*w.form, CropOf(filled.picture, -filled.cropLeft, -filled.cropTop)),
@@ -595,55 +604,61 @@ void WindowFramingTest::uprightPhotosTurnsEveryOrientation() {
 }
 
 void WindowFramingTest::liveRunsOnEveryFramingChange() {
-    if (Exiftool().isEmpty()) QSKIP("exiftool (libimage-exiftool-perl) is not installed");
+    ZIMBOR_QREQUIRE_TOOL(Exiftool(), "exiftool", "libimage-exiftool-perl");
     const QString tagged = dir_.filePath(QStringLiteral("live.jpg"));
     QVERIFY(Pattern(300, 200, 9).save(tagged, "jpg", 95));
     QProcess exiftool;
     exiftool.start(Exiftool(), {"-q", "-overwrite_original", "-n", "-Orientation=8", tagged});
     QVERIFY(exiftool.waitForFinished() && exiftool.exitCode() == 0);
 
-    const auto percent = [](Window& w) { w->ComboBox2->setCurrentIndex(kScalePercent); };
+    const auto percent = [](Window& w) {
+        w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    };
     const auto nothing = [](Window&) {};
     const struct {
         const char* name;
         std::function<void(Window&)> prepare;
         std::function<void(Window&)> make;
     } changes[] = {
-        {"Fit", nothing, [](Window& w) { w->ComboBox2->setCurrentIndex(kScaleFit); }},
-        {"Fill", nothing, [](Window& w) { w->ComboBox2->setCurrentIndex(kScaleFill); }},
+        {"Fit", nothing,
+         [](Window& w) { w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit); }},
+        {"Fill", nothing,
+         [](Window& w) { w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFill); }},
         {"Percent", nothing, percent},
-        {"percentage", percent, [](Window& w) { w->SpinEdit6->stepUp(); }},
-        {"PAL aspect", nothing, [](Window& w) { w->CheckBox6->click(); }},
-        {"Upright Photos", nothing, [](Window& w) { w->Upright1->trigger(); }},
+        {"percentage", percent, [](Window& w) { w.Control<QSpinBox>("percentSpin")->stepUp(); }},
+        {"PAL aspect", nothing, [](Window& w) { w.Control<QCheckBox>("palAspectCheck")->click(); }},
+        {"Upright Photos", nothing,
+         [](Window& w) { w.Control<QAction>("uprightAction")->trigger(); }},
         // The upright picture, 200 x 300, is shown 36 x 84 from (43, 1): its bottom-right.
         {"overview", nothing,
          [](Window& w) {
-             Mouse(w->CropOverview1, QEvent::MouseButtonPress, {78, 84});
+             Mouse(w.Control<TCropOverview>("cropOverview"), QEvent::MouseButtonPress, {78, 84});
          }},
     };
     for (const auto& change : changes) {
         Window w;
         w.Open(tagged);
         change.prepare(w);
-        w->CheckBox5->click();
+        w.Control<QCheckBox>("liveCheck")->click();
         QApplication::processEvents();
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
-        const QImage before = w->Image1->Picture();
+        const QImage before = w.Control<TImagePreview>("Image1")->Picture();
         change.make(w);
         QApplication::processEvents();
         QVERIFY2(runs.count() == 1, change.name);
-        QVERIFY2(w->Image1->Picture() != before, change.name);
-        QCOMPARE(ShowsPlane(w->Image2, Reference(*w.form, w->ReadSettings())->planes.MappedImage),
+        QVERIFY2(w.Control<TImagePreview>("Image1")->Picture() != before, change.name);
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
+                            Reference(*w.form, w->ReadSettings())->planes.MappedImage),
                  QString());
     }
     // A percentage typed into the box changes nothing until it is entered.
     Window w;
     w.Open(tagged);
-    w->ComboBox2->setCurrentIndex(kScalePercent);
-    w->CheckBox5->click();
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    w.Control<QCheckBox>("liveCheck")->click();
     QApplication::processEvents();
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
-    QLineEdit* edit = w->SpinEdit6->findChild<QLineEdit*>();
+    QLineEdit* edit = w.Control<QSpinBox>("percentSpin")->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("75"));
     QApplication::processEvents();
@@ -653,7 +668,8 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadFraming().percent, 75);
     // The crop was larger than the 100 x 150 picture: it is centred on the larger one.
-    QCOMPARE(w->Label10->text(), QStringLiteral("x 3, y 29\nin 150 x 225"));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 3, y 29\nin 150 x 225"));
 }
 
 void WindowFramingTest::largePictureIsScaledFromAReducedCopy() {

@@ -2,6 +2,7 @@
 // pixel is, and comparisons of the previews with runs of the core.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -64,6 +65,30 @@ class ScriptedDialogs final : public WindowDialogs {
     }
 };
 
+// The control of `root`'s window under its object name: one of the window's own, not one of the
+// About or C64 Screen windows that it owns. The test program stops at once, naming the control,
+// when there is none of that name and type, or more than one.
+template <typename T>
+T* Control(const QObject& root, const char* name) {
+    const auto* rootWidget = qobject_cast<const QWidget*>(&root);
+    QList<T*> found;
+    for (T* object : root.findChildren<T*>(QString::fromLatin1(name))) {
+        if (const auto* widget = qobject_cast<const QWidget*>(object); widget && rootWidget) {
+            // A window of its own (a menu, a dialog) belongs to the window it was opened from.
+            const QWidget* owner = widget->isWindow() && widget->parentWidget() != nullptr
+                                       ? widget->parentWidget()->window()
+                                       : widget->window();
+            if (owner != rootWidget->window()) continue;
+        }
+        found.append(object);
+    }
+    if (found.size() != 1) {
+        qFatal("%s has %d controls named %s of type %s", qPrintable(root.objectName()),
+               static_cast<int>(found.size()), name, T::staticMetaObject.className());
+    }
+    return found.front();
+}
+
 // A shown main window with scripted dialogs.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
@@ -78,19 +103,24 @@ struct Window {
     }
     TForm1* operator->() const { return form.get(); }
 
+    // The window's control under its object name.
+    template <typename T>
+    T* Control(const char* name) const {
+        return zimbor::Control<T>(*form, name);
+    }
+
     // "&Open" with the dialog answering the path.
     void Open(const QString& path) {
         dialogs->answers.push_back(path);
-        form->Open1->trigger();
+        Control<QAction>("Open1")->trigger();
     }
     void Pan(int horizontal, int vertical) {
-        form->ScrollBar1->setValue(horizontal);
-        form->ScrollBar2->setValue(vertical);
+        Control<QScrollBar>("ScrollBar1")->setValue(horizontal);
+        Control<QScrollBar>("ScrollBar2")->setValue(vertical);
     }
     void Choose(DitherMode mode) {
-        QRadioButton* buttons[] = {form->RadioButton1, form->RadioButton2, form->RadioButton3,
-                                   form->RadioButton4};
-        buttons[static_cast<int>(mode)]->setChecked(true);
+        const char* buttons[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+        Control<QRadioButton>(buttons[static_cast<int>(mode)])->setChecked(true);
     }
 };
 
@@ -169,7 +199,7 @@ inline QString ShowsBlack(const TImagePreview* preview) {
 // The crop that Image1 shows, as the conversion reads it.
 inline CanvasImage ShownCrop(const TForm1& form) {
     CanvasImage crop{};
-    const QImage& shown = form.Image1->Picture();
+    const QImage& shown = Control<TImagePreview>(form, "Image1")->Picture();
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) crop[PixelSlot(x, y)] = SwapRedBlue(shown.pixel(x, y));
     }

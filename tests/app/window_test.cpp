@@ -68,12 +68,17 @@ struct ControlSettings {
 
 ControlSettings ReadControls(const TForm1& form) {
     return ControlSettings{
-        {form.TrackBar1->value(), form.TrackBar2->value(), form.TrackBar3->value(),
-         form.TrackBar4->value(), form.TrackBar5->value()},
-        {form.RadioButton1->isChecked(), form.RadioButton2->isChecked(),
-         form.RadioButton3->isChecked(), form.RadioButton4->isChecked()},
-        {form.CheckBox2->isChecked(), form.CheckBox3->isChecked(), form.CheckBox4->isChecked()},
-        form.ComboBox1->currentIndex()};
+        {Control<QSlider>(form, "TrackBar1")->value(), Control<QSlider>(form, "TrackBar2")->value(),
+         Control<QSlider>(form, "TrackBar3")->value(), Control<QSlider>(form, "TrackBar4")->value(),
+         Control<QSlider>(form, "TrackBar5")->value()},
+        {Control<QRadioButton>(form, "RadioButton1")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton2")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton3")->isChecked(),
+         Control<QRadioButton>(form, "RadioButton4")->isChecked()},
+        {Control<QCheckBox>(form, "CheckBox2")->isChecked(),
+         Control<QCheckBox>(form, "CheckBox3")->isChecked(),
+         Control<QCheckBox>(form, "CheckBox4")->isChecked()},
+        Control<QComboBox>(form, "ComboBox1")->currentIndex()};
 }
 
 const ControlSettings kDefaults{
@@ -81,15 +86,15 @@ const ControlSettings kDefaults{
 
 // Sets every control away from its default; the settings the core should then receive.
 Settings SetOtherSettings(Window& w) {
-    w->TrackBar1->setValue(20);
-    w->TrackBar2->setValue(-10);
-    w->TrackBar3->setValue(5);
-    w->TrackBar4->setValue(8);
-    w->TrackBar5->setValue(15);
+    w.Control<QSlider>("TrackBar1")->setValue(20);
+    w.Control<QSlider>("TrackBar2")->setValue(-10);
+    w.Control<QSlider>("TrackBar3")->setValue(5);
+    w.Control<QSlider>("TrackBar4")->setValue(8);
+    w.Control<QSlider>("TrackBar5")->setValue(15);
     w.Choose(DitherMode::Custom);
-    w->CheckBox2->setChecked(false);
-    w->CheckBox4->setChecked(true);
-    w->ComboBox1->setCurrentIndex(6);  // "Blue"
+    w.Control<QCheckBox>("CheckBox2")->setChecked(false);
+    w.Control<QCheckBox>("CheckBox4")->setChecked(true);
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);  // "Blue"
     return Settings{.tone = {.red = 20, .green = -10, .blue = 5, .brightness = 8, .contrast = 15},
                     .dither = DitherMode::Custom,
                     .yuvDistance = false,
@@ -99,7 +104,7 @@ Settings SetOtherSettings(Window& w) {
 }
 
 QString StatusPanelText(const TForm1& form) {
-    return form.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+    return Control<QLabel>(*Control<QStatusBar>(form, "StatusBar1"), "statusPanel")->text();
 }
 
 }  // namespace
@@ -164,87 +169,99 @@ void WindowTest::startUpState() {
         {"Label9", "BG Col"},
     };
     for (const auto& [name, caption] : captions) {
-        const QObject* control = w->findChild<QObject*>(QString::fromLatin1(name));
-        QVERIFY2(control != nullptr, name);
-        QCOMPARE(control->property("text").toString(), QString::fromLatin1(caption));
+        QCOMPARE(w.Control<QObject>(name)->property("text").toString(),
+                 QString::fromLatin1(caption));
     }
-    QCOMPARE(w->File1->title(), QStringLiteral("&File"));
-    QCOMPARE(w->File1->actions().first(), w->Open1);
-    QVERIFY(w->MainMenu1->actions().contains(w->About1));
-    QVERIFY(w->findChild<QObject*>(QStringLiteral("titlelogo")) == w->titlelogo);
+    QCOMPARE(w.Control<QMenu>("File1")->title(), QStringLiteral("&File"));
+    QCOMPARE(w.Control<QMenu>("File1")->actions().first(), w.Control<QAction>("Open1"));
+    QVERIFY(w.Control<QMenuBar>("MainMenu1")->actions().contains(w.Control<QAction>("About1")));
 
-    // The named members are the named objects.
-    const std::pair<const char*, QObject*> members[] = {
-        {"Image1", w->Image1},         {"Image2", w->Image2},
-        {"Image3", w->Image3},         {"Image4", w->Image4},
-        {"Image5", w->Image5},         {"Panel1", w->Panel1},
-        {"Panel9", w->Panel9},         {"ScrollBar1", w->ScrollBar1},
-        {"ScrollBar2", w->ScrollBar2}, {"TrackBar5", w->TrackBar5},
-        {"ComboBox1", w->ComboBox1},   {"ProgressBar1", w->ProgressBar1},
-        {"StatusBar1", w->StatusBar1}, {"Panel10", w->Panel10},
-        {"Panel12", w->Panel12},
+    // The other controls of the converter's own window, each once in it and of its kind.
+    const std::pair<const char*, const char*> kinds[] = {
+        {"titlelogo", "QLabel"},
+        {"Image1", "zimbor::TImagePreview"},
+        {"Image2", "zimbor::TImagePreview"},
+        {"Image3", "zimbor::TImagePreview"},
+        {"Image4", "zimbor::TImagePreview"},
+        {"Image5", "zimbor::TImagePreview"},
+        {"Panel1", "QFrame"},
+        {"Panel9", "QFrame"},
+        {"Panel10", "QFrame"},
+        {"Panel12", "QFrame"},
+        {"ScrollBar1", "QScrollBar"},
+        {"ScrollBar2", "QScrollBar"},
+        {"TrackBar5", "QSlider"},
+        {"ComboBox1", "QComboBox"},
+        {"ProgressBar1", "QProgressBar"},
+        {"StatusBar1", "QStatusBar"},
     };
-    for (const auto& [name, member] : members) {
-        QCOMPARE(w->findChild<QObject*>(QString::fromLatin1(name)), member);
-    }
+    for (const auto& [name, kind] : kinds) QVERIFY2(w.Control<QWidget>(name)->inherits(kind), name);
 
     // The four modes share one parent: checking one unchecks the others.
     QCOMPARE(ReadControls(*w.form), kDefaults);
-    w->RadioButton1->click();
-    QVERIFY(!w->RadioButton3->isChecked());
-    QCOMPARE(w->RadioButton1->parentWidget(), w->RadioButton4->parentWidget());
+    w.Control<QRadioButton>("RadioButton1")->click();
+    QVERIFY(!w.Control<QRadioButton>("RadioButton3")->isChecked());
+    QCOMPARE(w.Control<QRadioButton>("RadioButton1")->parentWidget(),
+             w.Control<QRadioButton>("RadioButton4")->parentWidget());
 
-    for (QSlider* slider : {w->TrackBar1, w->TrackBar2, w->TrackBar3, w->TrackBar4, w->TrackBar5}) {
+    for (QSlider* slider : {w.Control<QSlider>("TrackBar1"), w.Control<QSlider>("TrackBar2"),
+                            w.Control<QSlider>("TrackBar3"), w.Control<QSlider>("TrackBar4"),
+                            w.Control<QSlider>("TrackBar5")}) {
         QCOMPARE(slider->minimum(), -256);
         QCOMPARE(slider->maximum(), 256);
     }
-    QVERIFY(!w->ComboBox1->isEditable());
+    QVERIFY(!w.Control<QComboBox>("ComboBox1")->isEditable());
     QStringList names;
-    for (int i = 0; i < w->ComboBox1->count(); ++i) names << w->ComboBox1->itemText(i);
+    for (int i = 0; i < w.Control<QComboBox>("ComboBox1")->count(); ++i)
+        names << w.Control<QComboBox>("ComboBox1")->itemText(i);
     QCOMPARE(names, QStringList({"Black", "White", "Red", "Cyan", "Purple", "Green", "Blue",
                                  "Yellow", "Orange", "Brown", "Pink", "D Grey", "M Grey", "L Green",
                                  "L Blue", "L Grey"}));
-    QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("Black"));
+    QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Black"));
 
-    QCOMPARE(w->ProgressBar1->minimum(), 0);
-    QCOMPARE(w->ProgressBar1->maximum(), 168);
-    QCOMPARE(w->ProgressBar1->value(), 0);
-    QVERIFY(!w->Button1->isEnabled());
-    QVERIFY(w->Button2->isEnabled());
-    for (QScrollBar* bar : {w->ScrollBar1, w->ScrollBar2}) {
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->minimum(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->maximum(), 168);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
+    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button2")->isEnabled());
+    for (QScrollBar* bar :
+         {w.Control<QScrollBar>("ScrollBar1"), w.Control<QScrollBar>("ScrollBar2")}) {
         QVERIFY(!bar->isEnabled());
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(bar->value(), 0);
     }
-    QCOMPARE(w->ScrollBar1->orientation(), Qt::Horizontal);
-    QCOMPARE(w->ScrollBar2->orientation(), Qt::Vertical);
-    for (TImagePreview* image : {w->Image1, w->Image2, w->Image3, w->Image4, w->Image5}) {
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->orientation(), Qt::Horizontal);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->orientation(), Qt::Vertical);
+    for (TImagePreview* image :
+         {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
+          w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+          w.Control<TImagePreview>("Image5")}) {
         QCOMPARE(ShowsBlack(image), QString());
         QCOMPARE(image->size(), QSize(144, 168));
     }
     QCOMPARE(w->StatusText(), QString());
     QVERIFY(!w->ConversionDone());
-    QVERIFY(w->Form2 != nullptr && !w->Form2->isVisible());
+    QVERIFY(!w.Control<TForm2>("Form2")->isVisible());
 }
 
 void WindowTest::aboutWindowClosesWithOk() {
     Window w;
-    TForm2* about = w->Form2;
+    TForm2* about = w.Control<TForm2>("Form2");
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-    QCOMPARE(about->Label1->text(), QStringLiteral("Velmora Converter"));
-    QCOMPARE(about->Label3->text(), QStringLiteral("Update 3 - 17/02/09"));
-    QVERIFY(!about->Label2->text().isEmpty());
-    QCOMPARE(about->Button1->text(), QStringLiteral("OK"));
-    QCOMPARE(about->Image1->pixmap().size(), QSize(100, 100));
+    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Velmora Converter"));
+    QCOMPARE(Control<QLabel>(*about, "Label3")->text(), QStringLiteral("Update 3 - 17/02/09"));
+    QVERIFY(!Control<QLabel>(*about, "Label2")->text().isEmpty());
+    QCOMPARE(Control<QPushButton>(*about, "Button1")->text(), QStringLiteral("OK"));
+    QCOMPARE(Control<QLabel>(*about, "Image1")->pixmap().size(), QSize(100, 100));
 
     // "&About" shows it modally; "OK" ends the modal loop with result 1.
     bool shownModal = false;
     QTimer::singleShot(0, about, [&] {
         shownModal = about->isVisible() && QApplication::activeModalWidget() == about;
-        about->Button1->click();
+        Control<QPushButton>(*about, "Button1")->click();
     });
-    w->About1->trigger();
+    w.Control<QAction>("About1")->trigger();
     QVERIFY(shownModal);
     QCOMPARE(about->result(), int(QDialog::Accepted));
     QCOMPARE(int(QDialog::Accepted), 1);
@@ -254,7 +271,7 @@ void WindowTest::aboutWindowClosesWithOk() {
 
 void WindowTest::exitClosesTheWindow() {
     Window w;
-    w->Exit1->trigger();
+    w.Control<QAction>("Exit1")->trigger();
     QVERIFY(!w->isVisible());
     QVERIFY(w.dialogs->shown.empty());
 }
@@ -303,39 +320,41 @@ void WindowTest::openShowsThePicture() {
     QVERIFY(w.dialogs->errors.empty());
 
     // Drawn at (0, 0) over the black start-up crop.
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
                             return x < size.width() && y < size.height() ? picture(x, y) : kBlack;
                         }),
              QString());
-    QVERIFY(w->ScrollBar1->isEnabled() && w->ScrollBar2->isEnabled());
-    QCOMPARE(w->ScrollBar1->minimum(), horizontalMin);
-    QCOMPARE(w->ScrollBar2->minimum(), verticalMin);
-    for (QScrollBar* bar : {w->ScrollBar1, w->ScrollBar2}) {
+    QVERIFY(w.Control<QScrollBar>("ScrollBar1")->isEnabled() &&
+            w.Control<QScrollBar>("ScrollBar2")->isEnabled());
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), horizontalMin);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), verticalMin);
+    for (QScrollBar* bar :
+         {w.Control<QScrollBar>("ScrollBar1"), w.Control<QScrollBar>("ScrollBar2")}) {
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(bar->singleStep(), 1);
         QCOMPARE(bar->pageStep(), 1);
     }
-    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
-    QCOMPARE(w->ProgressBar1->value(), 0);
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
 
     // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
     w.Pan(horizontalMin, verticalMin);
-    const QImage before = w->Image1->Picture();
+    const QImage before = w.Control<TImagePreview>("Image1")->Picture();
     w.dialogs->answers.push_back(std::nullopt);
-    w->Open1->trigger();
+    w.Control<QAction>("Open1")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, QStringLiteral("*.jpg;*.bmp"));
-    QCOMPARE(w->Image1->Picture(), before);
-    QCOMPARE(w->ScrollBar1->value(), horizontalMin);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), before);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), horizontalMin);
 
     // The same file again takes the crop back to the top-left corner.
     w.Open(path);
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), picture(0, 0));
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0), picture(0, 0));
 }
 
 void WindowTest::refusedOpenChangesNothingButSaysWhy() {
@@ -344,7 +363,7 @@ void WindowTest::refusedOpenChangesNothingButSaysWhy() {
     Window w;
     w.Open(good);
     w.Pan(-10, -20);
-    const QImage crop = w->Image1->Picture();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
 
     // A file that cannot be read, where the permissions hold (not for root).
     const QString locked = WriteBytes(dir, "locked.jpg", "never read");
@@ -367,11 +386,12 @@ void WindowTest::refusedOpenChangesNothingButSaysWhy() {
         // The status bar names the file and why, and nothing else changes.
         QVERIFY2(w->StatusText().startsWith(QStringLiteral("Not opened: ") + file + ' ' + why),
                  qPrintable(w->StatusText()));
-        QCOMPARE(w->Image1->Picture(), crop);
-        QCOMPARE(w->ScrollBar1->value(), -10);
-        QCOMPARE(w->ScrollBar2->value(), -20);
-        QCOMPARE(w->ScrollBar1->minimum(), -256);
-        QCOMPARE(w->Label10->text(), QStringLiteral("x 10, y 20\nin 400 x 400"));
+        QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -10);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -20);
+        QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), -256);
+        QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+                 QStringLiteral("x 10, y 20\nin 400 x 400"));
     }
 }
 
@@ -390,25 +410,25 @@ void WindowTest::decoderErrorShowsItsMessage() {
     Window w;
     w.Open(good);
     w.Pan(-5, -7);
-    const QImage crop = w->Image1->Picture();
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
 
     w.Open(bad);
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("broken-picture")),
              qPrintable(w.dialogs->errors.front()));
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + good);
-    QCOMPARE(w->Image1->Picture(), crop);
-    QCOMPARE(w->ScrollBar1->value(), -5);
-    QCOMPARE(w->ScrollBar2->value(), -7);
-    QCOMPARE(w->ScrollBar2->minimum(), -132);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -5);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -7);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), -132);
 
     // The same on a fresh window: nothing is enabled by a failed Open.
     Window fresh;
     fresh.Open(bad);
     QCOMPARE(fresh.dialogs->errors.size(), 1);
-    QVERIFY(!fresh->Button1->isEnabled());
-    QVERIFY(!fresh->ScrollBar1->isEnabled());
+    QVERIFY(!fresh.Control<QPushButton>("Button1")->isEnabled());
+    QVERIFY(!fresh.Control<QScrollBar>("ScrollBar1")->isEnabled());
     QCOMPARE(fresh->StatusText(), QString());
 }
 
@@ -418,28 +438,28 @@ void WindowTest::panningStopsAtTheEnds() {
     Window w;
     w.Open(SavePattern(dir, "wide.bmp", picture));
     const auto shows = [&](int left, int top) {
-        return Difference(w->Image1,
+        return Difference(w.Control<TImagePreview>("Image1"),
                           [&](int x, int y) { return picture.pixel(x + left, y + top); });
     };
 
     // Past the left and top ends: clamped, showing the bottom-right corner.
     w.Pan(-5000, -5000);
-    QCOMPARE(w->ScrollBar1->value(), -856);
-    QCOMPARE(w->ScrollBar2->value(), -432);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -856);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -432);
     QCOMPARE(shows(856, 432), QString());
 
     // An arrow step and a trough step each move the crop by one pixel.
-    w->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    w->ScrollBar2->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    w.Control<QScrollBar>("ScrollBar1")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    w.Control<QScrollBar>("ScrollBar2")->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(shows(855, 431), QString());
 
     // Past the other ends: back at the top-left corner.
     w.Pan(40, 40);
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
     QCOMPARE(shows(0, 0), QString());
-    w->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(w->ScrollBar1->value(), 0);
+    w.Control<QScrollBar>("ScrollBar1")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
 }
 
 void WindowTest::smallerPictureKeepsTheEarlierPixels() {
@@ -457,15 +477,15 @@ void WindowTest::smallerPictureKeepsTheEarlierPixels() {
     const auto smallOverLarge = [&](int x, int y) {
         return x < 100 && y < 100 ? small.pixel(x, y) : large.pixel(x + 300, y + 200);
     };
-    QCOMPARE(Difference(w->Image1, smallOverLarge), QString());
-    QCOMPARE(w->ScrollBar1->minimum(), 0);
-    QCOMPARE(w->ScrollBar2->minimum(), 0);
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"), smallOverLarge), QString());
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->minimum(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), 0);
 
     // A strip pans sideways only; rows 100 to 167 keep what was there.
     w.Open(SavePattern(dir, "strip.png", strip));
     w.Pan(-156, -50);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(Difference(w->Image1,
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(Difference(w.Control<TImagePreview>("Image1"),
                         [&](int x, int y) {
                             return y < 100 ? strip.pixel(x + 156, y) : smallOverLarge(x, y);
                         }),
@@ -478,49 +498,50 @@ void WindowTest::dragAndWheelPanThroughTheScrollBars() {
     w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
     w.Pan(-100, -100);
     w->SetZoom(2);
-    QSignalSpy moved(w->ScrollBar1, &QScrollBar::valueChanged);
+    QSignalSpy moved(w.Control<QScrollBar>("ScrollBar1"), &QScrollBar::valueChanged);
 
     // Dragging moves the picture with the mouse, in picture pixels: 21 x 11 screen pixels at
     // 2x are 10 x 5 picture pixels.
     const auto mouse = [&](QEvent::Type type, QPoint at) {
         const bool move = type == QEvent::MouseMove;
-        QMouseEvent event(type, QPointF(at), w->Image1->mapToGlobal(QPointF(at)),
-                          move ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w->Image1, &event);
+        QMouseEvent event(
+            type, QPointF(at), w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(at)),
+            move ? Qt::NoButton : Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &event);
     };
     mouse(QEvent::MouseButtonPress, QPoint(50, 50));
     mouse(QEvent::MouseMove, QPoint(61, 55));
     mouse(QEvent::MouseMove, QPoint(71, 61));
     mouse(QEvent::MouseButtonRelease, QPoint(71, 61));
-    QCOMPARE(w->ScrollBar1->value(), -90);
-    QCOMPARE(w->ScrollBar2->value(), -95);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -90);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -95);
     QCOMPARE(moved.count(), 2);
 
     // A wheel notch towards the user shows 8 pixels further down; with Shift, to the right.
     const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(10, 10), w->Image1->mapToGlobal(QPointF(10, 10)), QPoint(), angle,
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w->Image1, &event);
+        QWheelEvent event(QPointF(10, 10),
+                          w.Control<TImagePreview>("Image1")->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.Control<TImagePreview>("Image1"), &event);
     };
     wheel(QPoint(0, -120), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -103);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -103);
     wheel(QPoint(0, -120), Qt::ShiftModifier);
-    QCOMPARE(w->ScrollBar1->value(), -98);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), -98);
     // A touchpad's small turns add up: 7 and 8 units are one pixel.
     wheel(QPoint(0, 7), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -103);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -103);
     wheel(QPoint(0, 8), Qt::NoModifier);
-    QCOMPARE(w->ScrollBar2->value(), -102);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), -102);
 
     // A long drag stops at the end of the range, like the scroll bar.
     mouse(QEvent::MouseButtonPress, QPoint(0, 0));
     mouse(QEvent::MouseMove, QPoint(280, 330));
     mouse(QEvent::MouseButtonRelease, QPoint(280, 330));
-    QCOMPARE(w->ScrollBar1->value(), 0);
-    QCOMPARE(w->ScrollBar2->value(), 0);
-    QCOMPARE(w->Image1->Picture().pixel(0, 0), Pattern(1, 1).pixel(0, 0));
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), 0);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->value(), 0);
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0), Pattern(1, 1).pixel(0, 0));
 }
 
 void WindowTest::dropAndCommandLineOpenAPicture() {
@@ -535,7 +556,7 @@ void WindowTest::dropAndCommandLineOpenAPicture() {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.form.get(), &drop);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path);
-    QCOMPARE(w->ScrollBar2->minimum(), -32);
+    QCOMPARE(w.Control<QScrollBar>("ScrollBar2")->minimum(), -32);
     QVERIFY(w.dialogs->shown.empty());
 
     // Something that is not a local file is refused.
@@ -557,16 +578,19 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
     const QImage picture = Pattern(144, 168, 33);
     Window w;
     w.Open(SavePattern(dir, "exact.bmp", picture));
-    const QWidget* content = w->findChild<QWidget*>(QStringLiteral("Content"));
+    const QWidget* content = w.Control<QWidget>("content");
 
     for (int zoom : {2, 3, 1}) {
-        (zoom == 1 ? w->Zoom1 : zoom == 2 ? w->Zoom2 : w->Zoom3)->trigger();
+        (zoom == 1   ? w.Control<QAction>("zoom1Action")
+         : zoom == 2 ? w.Control<QAction>("zoom2Action")
+                     : w.Control<QAction>("zoom3Action"))
+            ->trigger();
         QCOMPARE(w->Zoom(), zoom);
         QApplication::processEvents();
 
         // Every picture pixel becomes a zoom x zoom block of its own colour.
-        QCOMPARE(w->Image1->size(), QSize(144 * zoom, 168 * zoom));
-        const QImage shown = w->Image1->grab().toImage();
+        QCOMPARE(w.Control<TImagePreview>("Image1")->size(), QSize(144 * zoom, 168 * zoom));
+        const QImage shown = w.Control<TImagePreview>("Image1")->grab().toImage();
         for (const QPoint at : {QPoint(0, 0), QPoint(143, 167), QPoint(71, 90)}) {
             for (int dy = 0; dy < zoom; ++dy) {
                 for (int dx = 0; dx < zoom; ++dx) {
@@ -619,31 +643,34 @@ void WindowTest::processShowsTheConversion() {
     w.Pan(-120, -60);
 
     // A preview-only run follows a full one, whose results it must blank but not lose.
-    if (previewOnly) w->Button1->click();
+    if (previewOnly) w.Control<QPushButton>("Button1")->click();
     w.Choose(mode);
-    w->CheckBox3->setChecked(previewOnly);
-    w->TrackBar5->setValue(30);
+    w.Control<QCheckBox>("CheckBox3")->setChecked(previewOnly);
+    w.Control<QSlider>("TrackBar5")->setValue(30);
     const Settings settings{.tone = {.contrast = 30}, .dither = mode, .previewOnly = previewOnly};
     const auto expected = Reference(*w.form, settings);
 
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     const ColourPlanes& planes = expected->planes;
-    QCOMPARE(ShowsPlane(w->Image2, planes.MappedImage), QString());
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"), planes.MappedImage), QString());
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QVERIFY(w.dialogs->errors.empty());
     if (previewOnly) {
         QCOMPARE(w->StatusText(), QStringLiteral("C64 color conversion only  "));
-        for (TImagePreview* image : {w->Image3, w->Image4, w->Image5}) {
+        for (TImagePreview* image :
+             {w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
+              w.Control<TImagePreview>("Image5")}) {
             QCOMPARE(ShowsBlack(image), QString());
         }
-        QCOMPARE(w->Label8->text(), QStringLiteral("  "));
+        QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
         QVERIFY(w->ConversionDone());
     } else {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
-        QCOMPARE(ShowsPlane(w->Image3, planes.FinalImage), QString());
-        QCOMPARE(ShowsPlane(w->Image4, planes.HiresLayer), QString());
-        QCOMPARE(ShowsPlane(w->Image5, planes.SpriteLayer), QString());
-        QCOMPARE(w->Label8->text(), QString::number(PixelErrorPercent(DifferingPixels(planes))));
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), planes.FinalImage), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image4"), planes.HiresLayer), QString());
+        QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image5"), planes.SpriteLayer), QString());
+        QCOMPARE(w.Control<QLabel>("Label8")->text(),
+                 QString::number(PixelErrorPercent(DifferingPixels(planes))));
         QVERIFY(w->ConversionDone());
     }
     QCOMPARE(StatusPanelText(*w.form), w->StatusText());
@@ -654,24 +681,24 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-40, -70);
     QApplication::processEvents();
-    PaintRecorder finalPaints(w->Image3);
-    PaintRecorder statusPaints(w->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel")));
-    PaintRecorder progressPaints(w->ProgressBar1);
+    PaintRecorder finalPaints(w.Control<TImagePreview>("Image3"));
+    PaintRecorder statusPaints(w.Control<QLabel>("statusPanel"));
+    PaintRecorder progressPaints(w.Control<QProgressBar>("ProgressBar1"));
 
     // What the window's previews and status bar were given, in order.
     QStringList statusTexts;
     connect(w.form.get(), &TForm1::StatusChanged, w.form.get(),
             [&](const QString& text) { statusTexts << text; });
     std::vector<QImage> finalPictures;
-    connect(w->Image3, &TImagePreview::Shown, w.form.get(),
-            [&] { finalPictures.push_back(w->Image3->Picture()); });
+    connect(w.Control<TImagePreview>("Image3"), &TImagePreview::Shown, w.form.get(),
+            [&] { finalPictures.push_back(w.Control<TImagePreview>("Image3")->Picture()); });
 
     // Anything posted before the run is delivered only after it: no event loop runs inside.
     bool delivered = false;
     QTimer::singleShot(0, w.form.get(), [&] { delivered = true; });
     QMetaObject::invokeMethod(
         w.form.get(), [&] { delivered = true; }, Qt::QueuedConnection);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     QVERIFY(!delivered);
     // Nothing was painted during the run ...
     QCOMPARE(finalPaints.paints, 0);
@@ -700,14 +727,14 @@ void WindowTest::processShowsEveryReportAndPaintsOnce() {
             }
         }
     }
-    QCOMPARE(w->ProgressBar1->value(), 0);
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
 
     // The next pass of the event loop paints the last state, once.
     QApplication::processEvents();
     QVERIFY(delivered);
     QCOMPARE(finalPaints.paints, 1);
     QCOMPARE(statusPaints.texts, QStringList{QStringLiteral("Processed                  ")});
-    QCOMPARE(ShowsPlane(w->Image3, state->planes.FinalImage), QString());
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), state->planes.FinalImage), QString());
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 }
 
@@ -716,27 +743,33 @@ void WindowTest::defaultsResetOnlyTheSettings() {
     w.Open(ExamplePath("cat.jpg"));
     const Settings other = SetOtherSettings(w);
     QCOMPARE(w->ReadSettings().tone.contrast, other.tone.contrast);
-    w->Button1->click();
-    w->CheckBox3->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     QVERIFY(ReadControls(*w.form) != kDefaults);
 
-    const QImage previews[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
-                               w->Image4->Picture(), w->Image5->Picture()};
-    const QString label = w->Label8->text();
+    const QImage previews[] = {w.Control<TImagePreview>("Image1")->Picture(),
+                               w.Control<TImagePreview>("Image2")->Picture(),
+                               w.Control<TImagePreview>("Image3")->Picture(),
+                               w.Control<TImagePreview>("Image4")->Picture(),
+                               w.Control<TImagePreview>("Image5")->Picture()};
+    const QString label = w.Control<QLabel>("Label8")->text();
     const QString status = w->StatusText();
 
-    w->Button2->click();
+    w.Control<QPushButton>("Button2")->click();
     QCOMPARE(ReadControls(*w.form), kDefaults);
-    QVERIFY(!w->RadioButton1->isChecked());
+    QVERIFY(!w.Control<QRadioButton>("RadioButton1")->isChecked());
     const Settings read = w->ReadSettings();
     QCOMPARE(read.dither, DitherMode::Selective);
     QVERIFY(read.yuvDistance && !read.skipYuvReduction && !read.previewOnly);
     QCOMPARE(read.background, 0);
 
-    const QImage after[] = {w->Image1->Picture(), w->Image2->Picture(), w->Image3->Picture(),
-                            w->Image4->Picture(), w->Image5->Picture()};
+    const QImage after[] = {w.Control<TImagePreview>("Image1")->Picture(),
+                            w.Control<TImagePreview>("Image2")->Picture(),
+                            w.Control<TImagePreview>("Image3")->Picture(),
+                            w.Control<TImagePreview>("Image4")->Picture(),
+                            w.Control<TImagePreview>("Image5")->Picture()};
     for (std::size_t i = 0; i < std::size(previews); ++i) QCOMPARE(after[i], previews[i]);
-    QCOMPARE(w->Label8->text(), label);
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), label);
     QCOMPARE(w->StatusText(), status);
     QVERIFY(w->ConversionDone());
 }
@@ -746,16 +779,16 @@ void WindowTest::savesDoNothingBeforeAFullConversion() {
     Window w;
     const auto trySaves = [&] {
         w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-        w->SavePrg1->trigger();
-        w->SaveRaw1->trigger();
+        w.Control<QAction>("SavePrg1")->trigger();
+        w.Control<QAction>("SaveRaw1")->trigger();
     };
     // At start-up, with a picture, and after a preview-only run: no dialog, no message, no file.
     trySaves();
     w.Open(ExamplePath("cat.jpg"));
     w.dialogs->shown.clear();
     trySaves();
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
     trySaves();
     QVERIFY(!w->ConversionDone());
     QVERIFY(w.dialogs->shown.empty());
@@ -768,21 +801,21 @@ void WindowTest::saveWritesTheLastFullConversion() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-200, -100);
-    w->ComboBox1->setCurrentIndex(15);  // "L Grey"
-    w->Button1->click();
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(15);  // "L Grey"
+    w.Control<QPushButton>("Button1")->click();
     const auto first = Reference(*w.form, Settings{.background = 15});
 
     // Another picture and a preview-only run of it change nothing that is saved.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    QCOMPARE(ShowsBlack(w->Image3), QString());
-    QCOMPARE(w->Label8->text(), QStringLiteral("  "));
-    QCOMPARE(w->ComboBox1->currentIndex(), 15);
-    w->CheckBox3->setChecked(true);
-    w->Button1->click();
+    QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
+    QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
+    QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentIndex(), 15);
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
 
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w.dialogs->shown.size(), std::size_t{4});  // two Opens, two saves
     const FileDialog& prg = w.dialogs->shown[2];
@@ -807,26 +840,26 @@ void WindowTest::saveAsksBeforeReplacing() {
     const QString existing = WriteBytes(dir, "pic.prg", "old");
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     // Typing pic or picking pic.prg both name the existing file, which is kept on "No" ...
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("pic"), existing};
-    w->SavePrg1->trigger();
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList({existing, existing}));
     QCOMPARE(ReadBytes(existing), QByteArray("old"));
 
     // ... and replaced on "Yes".
     w.dialogs->replaceAnswer = true;
     w.dialogs->answers = {existing};
-    w->SavePrg1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
     QCOMPARE(ReadBytes(existing).size(), qsizetype(kProgramFileSize));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pic.prg")});
 
     // Cancelling writes nothing and asks nothing.
     w.dialogs->answers = {std::nullopt};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions.size(), 3);
     QVERIFY(w.dialogs->errors.empty());
 }
@@ -843,10 +876,10 @@ void WindowTest::failedSaveShowsAMessageAndLeavesNothing() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.raw")));
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
 
     w.dialogs->answers = {dir.filePath(name)};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(w.dialogs->errors.size(), 1);
     QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("raw")),
              qPrintable(w.dialogs->errors.front()));
@@ -855,7 +888,7 @@ void WindowTest::failedSaveShowsAMessageAndLeavesNothing() {
     QVERIFY(QDir(dir.filePath("taken.raw")).isEmpty());
     // The window goes on: the next save works.
     w.dialogs->answers = {dir.filePath("pic")};
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QCOMPARE(ReadBytes(dir.filePath("pic.raw")).size(), qsizetype(16384));
 }
 
@@ -869,10 +902,10 @@ void WindowTest::savedFilesEqualTheCommandLines() {
     w.Open(picture);
     w.Pan(-123, -45);
     SetOtherSettings(w);
-    w->Button1->click();
+    w.Control<QPushButton>("Button1")->click();
     w.dialogs->answers = {dir.filePath("window"), dir.filePath("window")};
-    w->SavePrg1->trigger();
-    w->SaveRaw1->trigger();
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(w.dialogs->errors.empty());
 
     QProcess convert;

@@ -11,7 +11,6 @@
 // The window opens at its own size, or at the size given, with the previews fitted to it.
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -22,7 +21,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -41,6 +39,9 @@
 
 namespace {
 
+using zimbor::TCropOverview;
+using zimbor::TImagePreview;
+
 // Counts the paint events a widget receives.
 class PaintCounter final : public QObject {
   public:
@@ -51,6 +52,14 @@ class PaintCounter final : public QObject {
         return false;
     }
 };
+
+// The window's control under its object name.
+template <typename T>
+T* Control(const zimbor::TForm1& form, const char* name) {
+    T* control = form.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("the window has no %s", name);
+    return control;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -63,19 +72,19 @@ double Seconds(const QElapsedTimer& clock) {
 
 void TimeProcess(zimbor::TForm1& form, PaintCounter& finalPaints, int runs) {
     std::printf("Process, %d runs a mode: ms from the click to the final preview painted\n", runs);
-    const std::pair<const char*, QRadioButton*> modes[] = {{"Custom Dither", form.RadioButton1},
-                                                           {"Forced Ordered", form.RadioButton2},
-                                                           {"Selective Ordered", form.RadioButton3},
-                                                           {"None", form.RadioButton4}};
+    const std::pair<const char*, const char*> modes[] = {{"Custom Dither", "RadioButton1"},
+                                                         {"Forced Ordered", "RadioButton2"},
+                                                         {"Selective Ordered", "RadioButton3"},
+                                                         {"None", "RadioButton4"}};
     for (const auto& [name, button] : modes) {
-        button->setChecked(true);
+        Control<QRadioButton>(form, button)->setChecked(true);
         QApplication::processEvents();
         std::vector<double> times;
         for (int run = 0; run <= runs; ++run) {
             const int before = finalPaints.paints;
             QElapsedTimer clock;
             clock.start();
-            form.Button1->click();
+            Control<QPushButton>(form, "Button1")->click();
             // Whatever the click scheduled is painted and flushed by the next pass of the loop.
             while (finalPaints.paints == before) QApplication::processEvents();
             QApplication::processEvents();
@@ -102,8 +111,8 @@ void TimeFraming(zimbor::TForm1& form, int runs) {
         {"50%", Framing{.percent = 50}},
         {"100%", Framing{}},
     };
-    PaintCounter cropPaints(form.Image1);
-    PaintCounter overviewPaints(form.CropOverview1);
+    PaintCounter cropPaints(Control<TImagePreview>(form, "Image1"));
+    PaintCounter overviewPaints(Control<TCropOverview>(form, "cropOverview"));
     std::printf(
         "Framing, %d changes each: ms from the change to the crop and overview painted "
         "(scaling alone)\n",
@@ -248,44 +257,50 @@ int main(int argc, char* argv[]) {
     form.OpenPicture(QFileInfo(arguments.at(1)).absoluteFilePath());
     std::printf("Open: %.1f ms\n", static_cast<double>(opening.nsecsElapsed()) / 1e6);
     QTest::qWait(100);
-    PaintCounter finalPaints(form.Image3);
+    PaintCounter finalPaints(Control<TImagePreview>(form, "Image3"));
     std::printf("platform %s, window %d x %d, previews at %dx, final at %dx\n",
                 qPrintable(QGuiApplication::platformName()), form.width(), form.height(),
-                form.Image1->Zoom(), form.Image3->Zoom());
+                Control<TImagePreview>(form, "Image1")->Zoom(),
+                Control<TImagePreview>(form, "Image3")->Zoom());
 
     TimeProcess(form, finalPaints, runs);
     TimeFraming(form, runs);
 
     std::printf("Live, input every 4 ms for 3 s (Selective Ordered):\n");
-    form.RadioButton3->setChecked(true);
-    form.CheckBox5->setChecked(true);
+    Control<QRadioButton>(form, "RadioButton3")->setChecked(true);
+    Control<QCheckBox>(form, "liveCheck")->setChecked(true);
     QTest::qWait(50);
-    form.ScrollBar1->setValue(-100);
-    form.ScrollBar2->setValue(-60);
+    Control<QScrollBar>(form, "ScrollBar1")->setValue(-100);
+    Control<QScrollBar>(form, "ScrollBar2")->setValue(-60);
     QTest::qWait(50);
-    const QPoint centre(form.Image1->width() / 2, form.Image1->height() / 2);
-    Mouse(form.Image1, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    const QPoint centre(Control<TImagePreview>(form, "Image1")->width() / 2,
+                        Control<TImagePreview>(form, "Image1")->height() / 2);
+    Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonPress, centre, Qt::LeftButton);
     TimeLive(
         form, finalPaints, "drag the crop",
         [&](int n) {
-            const int x = Zigzag(n, 80) * form.Image1->Zoom();
-            Mouse(form.Image1, QEvent::MouseMove, centre + QPoint(-x, -x / 2), Qt::LeftButton);
+            const int x = Zigzag(n, 80) * Control<TImagePreview>(form, "Image1")->Zoom();
+            Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseMove,
+                  centre + QPoint(-x, -x / 2), Qt::LeftButton);
         },
         4, 3.0);
-    Mouse(form.Image1, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonRelease, centre, Qt::NoButton);
     TimeLive(
         form, finalPaints, "move the contrast slider",
-        [&](int n) { form.TrackBar5->setValue(Zigzag(n, 200) - 100); }, 4, 3.0);
+        [&](int n) { Control<QSlider>(form, "TrackBar5")->setValue(Zigzag(n, 200) - 100); }, 4,
+        3.0);
 
     if (QGuiApplication::platformName() == QStringLiteral("xcb") &&
         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         std::printf("Live, with the X pointer (xdotool), a move every 4 ms:\n");
         form.activateWindow();
         QTest::qWait(100);
-        TimeXdotoolDrag(form, finalPaints, "drag the crop", form.Image1->mapToGlobal(centre), 600,
-                        60);
+        TimeXdotoolDrag(form, finalPaints, "drag the crop",
+                        Control<TImagePreview>(form, "Image1")->mapToGlobal(centre), 600, 60);
         TimeXdotoolDrag(form, finalPaints, "drag the contrast slider",
-                        form.TrackBar5->mapToGlobal(HandleCentre(form.TrackBar5)), 600, 100);
+                        Control<QSlider>(form, "TrackBar5")
+                            ->mapToGlobal(HandleCentre(Control<QSlider>(form, "TrackBar5"))),
+                        600, 100);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "c64/files.hpp"
 #include "conversions.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor {
 namespace {
@@ -321,19 +322,6 @@ TEST(DiskImage, FileLargerThanTheDiskIsRefused) {
     }
 }
 
-TEST(DiskImage, SavedWithItsExtensionAndIdenticalEachTime) {
-    const fs::path folder = fs::temp_directory_path() / ("zimbor-d64-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const std::vector<std::uint8_t> file = RandomBytes(30722, 5);
-    const fs::path written = SaveDiskImage(folder / "pic", file, "pic");
-    EXPECT_EQ(written, folder / "pic.d64");
-    EXPECT_EQ(SaveDiskImage(folder / "PIC.D64", file, "pic"), folder / "PIC.D64");
-    std::ifstream in(written, std::ios::binary);
-    const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(saved, BuildDiskImage(file, "pic"));
-    fs::remove_all(folder);
-}
-
 // ---------------------------------------------------------------------------------------------
 // cc1541, an independent tool: it accepts our image as CBM DOS and writes a disk of its own
 // that our reader reads the same way.
@@ -344,7 +332,7 @@ const std::string kCc1541 = ZIMBOR_CC1541;
 class WithCc1541 : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kCc1541.empty()) GTEST_SKIP() << "cc1541 not found (package cc1541)";
+        ZIMBOR_REQUIRE_TOOL(kCc1541, "cc1541", "cc1541");
         folder_ = fs::temp_directory_path() /
                   ("zimbor-cc1541-" + std::to_string(getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());

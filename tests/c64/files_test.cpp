@@ -1,14 +1,11 @@
 #include "c64/files.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
-#include <fstream>
-#include <iterator>
-#include <random>
 
+#include "c64/conversion_files.hpp"
+#include "c64/d64.hpp"
 #include "conversions.hpp"
 
 namespace zimbor {
@@ -24,7 +21,7 @@ std::vector<std::uint8_t> Slice(std::span<const std::uint8_t> bytes, std::size_t
 }
 
 // ---------------------------------------------------------------------------------------------
-// The bytes of the two files.
+// The bytes of the files.
 // ---------------------------------------------------------------------------------------------
 
 TEST(ProgramFile, HeadGapAndBankOfAConversion) {
@@ -87,6 +84,37 @@ TEST(RawFile, PointersSolidBlockAndBackground) {
     }
 }
 
+// The one builder that the window and the command line save from: each kind is the file it
+// names, built from the same conversion, and the same each time.
+TEST(ConversionFiles, EachKindIsItsFile) {
+    const auto state = Convert(*testing::Noise(13), Settings{.background = 2}).state;
+    const auto bytes = [&](ConversionFile file, std::string_view name) {
+        return ConversionFileBytes(file, state->displayerTemplate, state->memory, state->rawBuffer,
+                                   name);
+    };
+    const ProgramBuffer program = BuildProgramBuffer(state->displayerTemplate, state->memory);
+    const std::vector<std::uint8_t> programBytes = Slice(program, 0, program.size());
+
+    EXPECT_EQ(bytes(ConversionFile::Program, "cat"), programBytes);
+    EXPECT_EQ(bytes(ConversionFile::Raw, "cat"), Slice(state->rawBuffer, 0, kBankSize));
+    EXPECT_EQ(bytes(ConversionFile::DiskImage, "cat"), BuildDiskImage(programBytes, "cat"));
+    // The name is the disk's alone; the same conversion gives the same files each time.
+    EXPECT_EQ(bytes(ConversionFile::Program, "dog"), programBytes);
+    EXPECT_EQ(bytes(ConversionFile::Raw, ""), bytes(ConversionFile::Raw, "dog"));
+    EXPECT_NE(bytes(ConversionFile::DiskImage, "dog"), bytes(ConversionFile::DiskImage, "cat"));
+    EXPECT_EQ(bytes(ConversionFile::DiskImage, "dog"), bytes(ConversionFile::DiskImage, "dog"));
+
+    // A raw file is the bank as the conversion copied it, not the memory as it is now.
+    const RawBuffer raw = state->rawBuffer;
+    state->memory[kBankStart] ^= 0xFF;
+    EXPECT_EQ(bytes(ConversionFile::Raw, ""), Slice(raw, 0, kBankSize));
+    EXPECT_NE(bytes(ConversionFile::Program, ""), programBytes);
+
+    EXPECT_EQ(ExtensionOf(ConversionFile::Program), ".prg");
+    EXPECT_EQ(ExtensionOf(ConversionFile::Raw), ".raw");
+    EXPECT_EQ(ExtensionOf(ConversionFile::DiskImage), ".d64");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names.
 // ---------------------------------------------------------------------------------------------
@@ -109,151 +137,12 @@ TEST(WithExtension, AppendsOnlyWhenMissing) {
         {"picprg", kProgramExtension, "picprg.prg"},
         {"dir.prg/pic", kProgramExtension, "dir.prg/pic.prg"},
         {"out/pic.jpg", kRawExtension, "out/pic.jpg.raw"},
+        {"pic", kDiskImageExtension, "pic.d64"},
+        {"PIC.D64", kDiskImageExtension, "PIC.D64"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WithExtension(c.name, c.extension), fs::path(c.expected)) << c.name;
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Saving.
-// ---------------------------------------------------------------------------------------------
-
-class SaveFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device random;
-        folder_ = fs::temp_directory_path() / ("zimbor-c64-test-" + std::to_string(random()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::vector<std::string> Entries(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::ranges::sort(names);
-        return names;
-    }
-    static std::vector<std::uint8_t> Contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    // Expects SaveError whose message names the file.
-    static std::string SaveErrorMessage(const fs::path& path, std::span<const std::uint8_t> bytes) {
-        try {
-            SaveFileAtomically(path, bytes);
-        } catch (const SaveError& e) {
-            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
-            return e.what();
-        }
-        ADD_FAILURE() << "no SaveError for " << path;
-        return {};
-    }
-
-    fs::path folder_;
-    const std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(30722, 0xA5);
-};
-
-TEST_F(SaveFile, WritesANewFileAndReplacesAnExistingOne) {
-    const fs::path target = folder_ / "pic.prg";
-    SaveFileAtomically(target, bytes_);
-    EXPECT_EQ(Contents(target), bytes_);
-
-    const std::vector<std::uint8_t> other(16384, 0x3C);
-    SaveFileAtomically(target, other);
-    EXPECT_EQ(Contents(target), other);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"pic.prg"});
-}
-
-TEST_F(SaveFile, SavesBothKindsUnderTheirExtensions) {
-    const auto state = Convert(*testing::Noise(11), Settings{}).state;
-    const fs::path prg = SaveProgramFile(folder_ / "pic", state->displayerTemplate, state->memory);
-    const fs::path raw = SaveRawFile(folder_ / "pic.RAW", state->rawBuffer);
-    EXPECT_EQ(prg, folder_ / "pic.prg");
-    EXPECT_EQ(raw, folder_ / "pic.RAW");
-    const ProgramBuffer expected = BuildProgramBuffer(state->displayerTemplate, state->memory);
-    EXPECT_EQ(Contents(prg), Slice(expected, 0, expected.size()));
-    EXPECT_EQ(Contents(raw), Slice(state->rawBuffer, 0, kBankSize));
-    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"pic.RAW", "pic.prg"}));
-}
-
-TEST_F(SaveFile, MissingFolderFailsAndCreatesNothing) {
-    const std::string message = SaveErrorMessage(folder_ / "absent" / "pic.prg", bytes_);
-    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
-    EXPECT_TRUE(Entries(folder_).empty());
-}
-
-TEST_F(SaveFile, TargetThatIsAFolderFailsAndStaysAsItWas) {
-    const fs::path target = folder_ / "pic.prg";
-    fs::create_directory(target);
-    Write(target / "inside", {1, 2, 3});
-    SaveErrorMessage(target, bytes_);
-    EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(Entries(target), std::vector<std::string>{"inside"});
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"pic.prg"});
-}
-
-TEST_F(SaveFile, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-    const fs::path target = folder_ / "pic.prg";
-    const std::vector<std::uint8_t> old{1, 2, 3, 4};
-    Write(target, old);
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        // Whoever may create files regardless (root) cannot be refused this way.
-        std::ofstream probe(folder_ / "probe");
-        if (probe) {
-            probe.close();
-            fs::remove(folder_ / "probe");
-            GTEST_SKIP() << "the folder stays writable for this user";
-        }
-    }
-    const std::string message = SaveErrorMessage(target, bytes_);
-    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-    EXPECT_EQ(Contents(target), old);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"pic.prg"});
-}
-
-// A write that stops part-way (here at the file size limit, as on a full disk) leaves neither
-// a partial file nor a damaged old one.
-TEST_F(SaveFile, WriteThatStopsPartWayKeepsTheOldFile) {
-    const fs::path target = folder_ / "pic.prg";
-    const std::vector<std::uint8_t> old(100, 0x11);
-    Write(target, old);
-
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    try {
-        SaveFileAtomically(target, bytes_);
-    } catch (const SaveError& e) {
-        message = e.what();
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
-    EXPECT_NE(message.find(target.string()), std::string::npos) << message;
-    EXPECT_EQ(Contents(target), old);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"pic.prg"});
-}
-
-TEST_F(SaveFile, NameWithoutFileNameFails) {
-    SaveErrorMessage(folder_ / "", bytes_);
 }
 
 }  // namespace

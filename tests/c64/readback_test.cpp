@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "c64/conversion_files.hpp"
 #include "c64/files.hpp"
 #include "colour/palettes.hpp"
 #include "conversions.hpp"
@@ -124,21 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RoundTripTest, ::testing::ValuesIn(kRoundTrip
                              return name;
                          });
 
-// The same through the disk: the saved files, read back as bytes.
+// The same through the files that the window and the command line save.
 TEST(ReadBack, SavedFilesShowTheFinalImage) {
     const auto state = Convert(*testing::Noise(9), Settings{.background = 5}).state;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("zimbor-readback-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder);
-    const auto prg = SaveProgramFile(folder / "pic", state->displayerTemplate, state->memory);
-    const auto raw = SaveRawFile(folder / "pic", state->rawBuffer);
-    const auto contents = [](const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}};
+    const auto file = [&](ConversionFile kind) {
+        return ConversionFileBytes(kind, state->displayerTemplate, state->memory, state->rawBuffer,
+                                   "pic");
     };
-    const ShownPicture fromProgram = ReadProgramFile(contents(prg));
-    const ShownPicture fromRaw = ReadRawFile(contents(raw), fromProgram.overlayColour);
-    std::filesystem::remove_all(folder);
+    const ShownPicture fromProgram = ReadProgramFile(file(ConversionFile::Program));
+    const ShownPicture fromRaw = ReadRawFile(file(ConversionFile::Raw), fromProgram.overlayColour);
     EXPECT_EQ(FirstDifference(fromProgram.pixels, state->planes.FinalImage), "");
     EXPECT_EQ(FirstDifference(fromRaw.pixels, state->planes.FinalImage), "");
     EXPECT_EQ(fromProgram.backgroundColour, 5);

@@ -11,8 +11,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "c64/conversion_files.hpp"
 #include "c64/files.hpp"
 #include "fli/process.hpp"
+#include "io/atomic_save.hpp"
 
 namespace zimbor {
 namespace {
@@ -64,8 +66,10 @@ class LaunchTest : public ::testing::Test {
         NullReporter quiet;
         Process(*picture, Settings{}, *state, quiet);
         fs::create_directories(root_ / "my pictures");
-        const fs::path path =
-            SaveProgramFile(root_ / "my pictures" / "cat", state->displayerTemplate, state->memory);
+        const fs::path path = root_ / "my pictures" / "cat.prg";
+        SaveFileAtomically(path,
+                           ConversionFileBytes(ConversionFile::Program, state->displayerTemplate,
+                                               state->memory, state->rawBuffer, "cat"));
         program_ = Read(path);
         return path;
     }

@@ -1,7 +1,9 @@
 // Bitmaps: what a damaged header is said to be, what a file cut short keeps (and says), run-length
-// data that skips pixels, and region decodes against full ones.
+// data that skips pixels, colour masks, and region decodes against full ones. The layouts are
+// compared with Qt's reader in bmp_qt_reference_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -219,6 +221,67 @@ TEST(BmpRunLength, CutShortIsGreyFromWhereTheDataEnds) {
     EXPECT_EQ(p.warnings, std::vector<std::string>{kEndsEarly});
     EXPECT_EQ(p.pixels, (std::vector<std::uint32_t>{kGrey, kGrey, kGrey, kGrey, blue, blue, blue,
                                                     blue, blue, blue, blue, blue}));
+}
+
+// Cut inside an absolute stretch: the rows before it keep their pixels, the rest is grey.
+TEST(BmpRunLength, CutInsideAStretchIsGreyFromThere) {
+    constexpr std::uint32_t kBiRle4 = 2;
+    const std::uint32_t blue = Canvas(0, 0, 255);
+    const std::vector<std::uint32_t> want = {kGrey, kGrey, kGrey, kGrey, blue, blue, blue, blue};
+    // clang-format off
+    const struct {
+        const char* what;
+        Bytes cut;
+    } cases[] = {
+        {"RLE8", Bmp(4, 2, 8, kBiRle8, {0x000000, 0x0000FF},
+                     {0x04, 1, 0x00, 0x00,           // bottom row: blue
+                      0x00, 0x04, 1, 0})},           // top row: a stretch of 4, cut after 2
+        {"RLE4", Bmp(4, 2, 4, kBiRle4, {0x000000, 0x0000FF},
+                     {0x04, 0x11, 0x00, 0x00,        // bottom row: blue
+                      0x00, 0x04, 0x10})},           // top row: a stretch of 4, cut after 2
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const SourcePicture p = DecodePicture(c.cut, PictureFormat::Bmp, "rle.bmp");
+        EXPECT_EQ(p.warnings, std::vector<std::string>{kEndsEarly}) << c.what;
+        EXPECT_EQ(p.pixels, want) << c.what;
+    }
+}
+
+// Colour masks widen each field to 8 bits by multiplying (5 bits: x 8, 6 bits: x 4); a field
+// wider than 8 bits keeps its top 8 bits, and a mask of all 32 bits is refused.
+TEST(BmpMasks, FieldsWidenToEightBits) {
+    constexpr std::uint32_t kBiBitfields = 3;
+    const auto masked = [](int bits, std::vector<std::uint32_t> masks, Bytes pixel) {
+        // The three masks follow the 40-byte header, where Bmp() puts a palette.
+        pixel.resize(4);
+        return Bmp(1, 1, bits, kBiBitfields, masks, pixel);
+    };
+    const struct {
+        const char* what;
+        Bytes bmp;
+        std::string want;
+    } cases[] = {
+        {"5-6-5 at full", masked(16, {0xF800, 0x07E0, 0x001F}, {0xFF, 0xFF}), "F8FCF8"},
+        {"5-6-5 at 1, 1, 1", masked(16, {0xF800, 0x07E0, 0x001F}, {0x21, 0x08}), "080408"},
+        // 10-10-10: red 3FF, green 200 (its top bit alone), blue 0FF.
+        {"10-10-10", masked(32, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0xFF, 0x00, 0xF8, 0x3F}),
+         "3F80FF"},
+        {"all 32 bits", masked(32, {0xFFFFFFFF, 0xFF00, 0xFF}, {1, 2, 3, 4}),
+         "x.bmp: cannot read the BMP file: unable to read image data"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            const SourcePicture p = DecodePicture(c.bmp, PictureFormat::Bmp, "x.bmp");
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06X", p.At(0, 0));  // B, G, R
+            got = hex;
+        } catch (const PictureError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.want) << c.what;
+    }
 }
 
 // A tiny file whose header claims a huge picture: only the rows it holds are read, and a

@@ -2,8 +2,11 @@
 // within.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -89,25 +92,107 @@ TEST(EstimateLoadBytes, IsTheFileAndItsDecode) {
     EXPECT_EQ(EstimateLoadBytes(dir / "p.png"), png.size() + 4 * 100 * 50);
 }
 
-TEST(MemoryBudget, DecodesWaitUntilTheirEstimateFits) {
-    MemoryBudget budget(1000);
-    std::atomic<int> running{0};
-    std::atomic<int> most{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 6; ++i) {
-        threads.emplace_back([&] {
-            const MemoryBudget::Lease lease = budget.Acquire(400);
-            const int now = ++running;
-            for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            --running;
-        });
+// Waits until a state of the budget and its decodes is reached. The budget cannot tell when a
+// decode starts waiting, so this looks again every millisecond; the outcome never rests on how
+// long anything takes: the deadline only ends a test whose budget is wrong and would hang.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(most.load(), 2);  // 2 x 400 fit in 1000, 3 x 400 do not
+    return true;
+}
+
+// Decodes on their own threads, each holding its lease until the test lets it go.
+class HeldDecodes {
+  public:
+    HeldDecodes(MemoryBudget& budget, int count, std::uint64_t bytes)
+        : release_(static_cast<std::size_t>(count), false) {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this, &budget, bytes, i] {
+                MemoryBudget::Lease lease = budget.Acquire(bytes);
+                std::unique_lock lock(mutex_);
+                holding_.push_back(i);
+                most_ = std::max(most_, holding_.size());
+                released_.wait(lock, [&] { return release_[static_cast<std::size_t>(i)]; });
+                std::erase(holding_, i);
+                lock.unlock();
+                lease.Release();
+                lock.lock();
+                ++finished_;
+            });
+        }
+    }
+    // Lets every decode go, also after a failed expectation.
+    ~HeldDecodes() {
+        {
+            const std::lock_guard lock(mutex_);
+            std::fill(release_.begin(), release_.end(), true);
+        }
+        released_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    HeldDecodes(const HeldDecodes&) = delete;
+    HeldDecodes& operator=(const HeldDecodes&) = delete;
+
+    std::size_t Holding() const {
+        const std::lock_guard lock(mutex_);
+        return holding_.size();
+    }
+    std::size_t Most() const {
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+    int Finished() const {
+        const std::lock_guard lock(mutex_);
+        return finished_;
+    }
+    // Lets the decode that took its lease first go.
+    void ReleaseOne() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_[static_cast<std::size_t>(holding_.front())] = true;
+        }
+        released_.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<bool> release_;
+    std::vector<int> holding_;
+    std::size_t most_ = 0;
+    int finished_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+TEST(MemoryBudget, DecodesWaitUntilTheirEstimateFits) {
+    // 2 x 400 fit in 1000, 3 x 400 do not: of six decodes, two hold their lease and the others
+    // wait, and each one that ends lets exactly one waiting decode in.
+    constexpr int kDecodes = 6;
+    MemoryBudget budget(1000);
+    {
+        HeldDecodes decodes(budget, kDecodes, 400);
+        for (int remaining = kDecodes; remaining > 0; --remaining) {
+            const int running = std::min(remaining, 2);
+            ASSERT_TRUE(Eventually([&] {
+                return decodes.Holding() == static_cast<std::size_t>(running) &&
+                       budget.Waiting() == remaining - running;
+            })) << remaining
+                << " decodes left: " << decodes.Holding() << " hold a lease, " << budget.Waiting()
+                << " wait";
+            EXPECT_EQ(budget.InUse(), 400u * static_cast<std::uint64_t>(running));
+            decodes.ReleaseOne();
+            const int finished = kDecodes - remaining + 1;
+            ASSERT_TRUE(Eventually([&] { return decodes.Finished() == finished; }));
+        }
+        EXPECT_EQ(decodes.Most(), 2u);
+    }
     EXPECT_EQ(budget.Peak(), 800u);
     EXPECT_EQ(budget.InUse(), 0u);
+    EXPECT_EQ(budget.Waiting(), 0);
 }
 
 TEST(MemoryBudget, OneLargerThanTheBudgetRunsAlone) {
@@ -119,8 +204,10 @@ TEST(MemoryBudget, OneLargerThanTheBudgetRunsAlone) {
         started = true;
         EXPECT_EQ(lease.Bytes(), 1000u);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(started.load());  // waits for the small one
+    // It waits for the small one.
+    EXPECT_TRUE(Eventually([&] { return budget.Waiting() == 1 || started; }));
+    EXPECT_FALSE(started.load());
+    EXPECT_EQ(budget.InUse(), 100u);
     small.Release();
     large.join();
     EXPECT_TRUE(started.load());

@@ -12,21 +12,12 @@
 
 #include "fixtures.hpp"
 #include "intake/picture.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor::testsupport {
 
 inline const std::string kConvert = ZIMBOR_CONVERT;
 inline const std::string kExiftool = ZIMBOR_EXIFTOOL;
-
-// A missing tool skips the test on a developer's machine; in CI (CI set in the environment),
-// where scripts/install-deps has installed it, it fails the test instead.
-#define ZIMBOR_REQUIRE_TOOL(tool, package)                                                \
-    do {                                                                                  \
-        if ((tool).empty()) {                                                             \
-            if (std::getenv("CI") != nullptr) FAIL() << #tool " not found (" package ")"; \
-            GTEST_SKIP() << #tool " not found (package " package ")";                     \
-        }                                                                                 \
-    } while (false)
 
 inline SourcePicture ToPicture(const fixtures::Netpbm& netpbm) {
     SourcePicture picture;

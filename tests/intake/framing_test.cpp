@@ -537,7 +537,7 @@ SourcePicture Magick(const ScratchDir& dir, const std::string& method, FrameSize
 class MatchesImageMagick : public ::testing::TestWithParam<MagickCase> {};
 
 TEST_P(MatchesImageMagick, WithinTwoLevels) {
-    ZIMBOR_REQUIRE_TOOL(testsupport::kConvert, "imagemagick");
+    ZIMBOR_REQUIRE_TOOL(testsupport::kConvert, "convert", "imagemagick");
     const MagickCase& c = GetParam();
     const SourcePicture& source = TestPicture(c.picture);
     const FrameSize size = ScaledSize(source.width, source.height, c.framing);

@@ -9,6 +9,7 @@
 #include "fixtures.hpp"
 #include "intake/picture.hpp"
 #include "test_support.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace zimbor {
 namespace {
@@ -144,7 +145,7 @@ TEST(HeaderFileTest, FilesThatCannotBeReadAreUnrecognised) {
 }
 
 TEST(HeaderFileTest, FileWithoutReadPermissionIsUnrecognised) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop root";
+    ZIMBOR_RUN_UNPRIVILEGED();  // permission bits do not stop root
     const ScratchDir dir;
     const auto path = dir / "locked.jpg";
     fixtures::WriteBytes(path, kJfif);

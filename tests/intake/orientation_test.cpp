@@ -145,8 +145,8 @@ class AgainstImageMagick : public ::testing::TestWithParam<TaggedCase> {};
 
 TEST_P(AgainstImageMagick, UprightPixelForPixel) {
     ZIMBOR_REQUIRE_JPEG_TOOLS();
-    ZIMBOR_REQUIRE_TOOL(testsupport::kConvert, "imagemagick");
-    ZIMBOR_REQUIRE_TOOL(testsupport::kExiftool, "libimage-exiftool-perl");
+    ZIMBOR_REQUIRE_TOOL(testsupport::kConvert, "convert", "imagemagick");
+    ZIMBOR_REQUIRE_TOOL(testsupport::kExiftool, "exiftool", "libimage-exiftool-perl");
     const TaggedCase& c = GetParam();
     const ScratchDir dir;
 

@@ -1,5 +1,5 @@
-// BMP and PNG through QImageReader: the variants that turn up, alpha, and the forced format.
-// No QGuiApplication exists in this test program: the built-in readers need none.
+// BMP and PNG: the variants that turn up, alpha, and the forced format. The PNG files and some
+// bitmaps are written by Qt; no QGuiApplication exists in this test program, and none is needed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -68,8 +68,8 @@ const std::vector<BmpCase> kBmpCases = {
          {0xFF, 0xFF, 0xFF, 0, 0x00, 0x00, 0x00, 0, 0x80, 0x80, 0x80, 0,
           0x00, 0x00, 0xFF, 0, 0x00, 0xFF, 0x00, 0, 0xFF, 0x00, 0x00, 0}),
      kPicture},
-    // 5-5-5: 0x7C00 red, 0x03E0 green, 0x001F blue, grey 16 of 31. Qt widens five bits by
-    // shifting, so full intensity reads as 248.
+    // 5-5-5: 0x7C00 red, 0x03E0 green, 0x001F blue, grey 16 of 31. Five bits widen by
+    // shifting (as Qt's reader did), so full intensity reads as 248.
     {"Rgb16",
      Bmp(3, 2, 16, kBiRgb, {},
          {0xFF, 0x7F, 0x00, 0x00, 0x10, 0x42, 0, 0,

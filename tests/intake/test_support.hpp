@@ -14,6 +14,7 @@
 
 #include "fixtures.hpp"
 #include "intake/picture.hpp"
+#include "tests/support/tools.hpp"
 
 namespace zimbor::testsupport {
 
@@ -63,8 +64,8 @@ inline int Run(const std::string& command) {
 
 #define ZIMBOR_REQUIRE_JPEG_TOOLS()                                                         \
     do {                                                                                    \
-        if (::zimbor::testsupport::kCjpeg.empty() || ::zimbor::testsupport::kDjpeg.empty()) \
-            GTEST_SKIP() << "cjpeg or djpeg not found (package libjpeg-turbo-progs)";       \
+        ZIMBOR_REQUIRE_TOOL(::zimbor::testsupport::kCjpeg, "cjpeg", "libjpeg-turbo-progs"); \
+        ZIMBOR_REQUIRE_TOOL(::zimbor::testsupport::kDjpeg, "djpeg", "libjpeg-turbo-progs"); \
     } while (false)
 
 // Decodes with djpeg as the independent decoder: accurate integer DCT, PPM (or PGM for grey).

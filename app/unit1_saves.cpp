@@ -1,0 +1,137 @@
+// The commands that write or run the last full conversion: Save Prg, Save Raw, Save Disk Image,
+// Export PNG and Run in Emulator.
+
+#include <QDir>
+#include <QFileInfo>
+#include <span>
+#include <system_error>
+
+#include "app/controls.hpp"
+#include "app/emulator_run.hpp"
+#include "app/images.hpp"
+#include "app/preview_row.hpp"
+#include "app/screen_view.hpp"
+#include "app/unit1_work.hpp"
+#include "c64/conversion_files.hpp"
+#include "c64/d64.hpp"
+#include "c64/files.hpp"
+#include "io/atomic_save.hpp"
+#include "io/png_writer.hpp"
+
+namespace zimbor {
+namespace {
+
+// A name the user chose for one save, offered for another: a save's own extension at its end
+// (any case) becomes this save's, so that pic.prg is offered as pic.d64 rather than written as
+// pic.prg.d64; any other name is offered as it is.
+QString WithSaveExtension(const QString& name, std::string_view extension) {
+    const QString wanted = FromUtf8(extension);
+    for (const std::string_view own : {kProgramExtension, kRawExtension, kDiskImageExtension}) {
+        const QString suffix = FromUtf8(own);
+        if (name.endsWith(suffix, Qt::CaseInsensitive) && name.size() > suffix.size() &&
+            suffix.compare(wanted, Qt::CaseInsensitive) != 0) {
+            return name.chopped(suffix.size()) + wanted;
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+void TForm1::SavePrg1Click() {
+    Save(QStringLiteral("C64 prg file (*.prg)"), kProgramExtension, Output::Program);
+}
+
+void TForm1::SaveRaw1Click() {
+    Save(QStringLiteral("Raw Data file (*.raw)"), kRawExtension, Output::Raw);
+}
+
+void TForm1::onSaveDiskImage() {
+    Save(QStringLiteral("D64 disk image (*.d64)"), kDiskImageExtension, Output::Disk);
+}
+
+bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
+                       std::filesystem::path& target) {
+    if (!dialogs_->Execute(this, dialog)) return false;
+    target = WithExtension(ToPath(dialog.fileName), extension);
+    std::error_code ignored;
+    return !std::filesystem::exists(target, ignored) ||
+           dialogs_->ConfirmReplace(this, FromPath(target));
+}
+
+void TForm1::Save(const QString& filter, std::string_view extension, Output output) {
+    Guarded([&] {
+        const ConversionState& conversion = work_->conversion;
+        // Before the first full conversion there is nothing to save (the commands are greyed).
+        if (!conversion.conversionDone) return;
+        SaveDialog1.filters = QStringList{filter};
+        // A new result is offered under its picture's name (cat.prg); once a name has been
+        // chosen for it, the dialog keeps that name for the other saves, with their extension.
+        const QFileInfo picture(work_->convertedPath);
+        if (work_->namedResult != work_->result) {
+            SaveDialog1.fileName =
+                picture.dir().filePath(picture.completeBaseName() + FromUtf8(extension));
+        } else {
+            SaveDialog1.fileName = WithSaveExtension(SaveDialog1.fileName, extension);
+        }
+        std::filesystem::path target;
+        if (!AskTarget(SaveDialog1, extension, target)) return;
+        work_->namedResult = work_->result;
+        const ConversionFile file = output == Output::Program ? ConversionFile::Program
+                                    : output == Output::Raw   ? ConversionFile::Raw
+                                                              : ConversionFile::DiskImage;
+        // The disk and its file are named after the picture, whatever the image's name.
+        SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
+                                                       conversion.memory, conversion.rawBuffer,
+                                                       picture.completeBaseName().toStdString()));
+        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+    });
+}
+
+QImage TForm1::ExportPicture() const {
+    // The C64 screen of the last full conversion, even while the window shows a saved file.
+    if (screenView->isVisible()) {
+        return ScaledScreen(ScreenPicture(zimbor::ShowScreen(LastShown())), screenView->Zoom(),
+                            screenView->PalAspect());
+    }
+    const int zoom = previewStrip->FinalZoom();
+    const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
+    const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
+    return PlaneImage(picture, kWidth, kHeight)
+        .scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+void TForm1::onExportPng() {
+    Guarded([&] {
+        if (!work_->lastFull) return;
+        const bool screen = screenView->isVisible();
+        const QFileInfo picture(work_->convertedPath);
+        exportDialog.fileName = picture.dir().filePath(
+            picture.completeBaseName() + (screen ? QStringLiteral("-screen") : QString()) +
+            QStringLiteral(".png"));
+        std::filesystem::path target;
+        if (!AskTarget(exportDialog, ".png", target)) return;
+        const QImage rgb = ExportPicture().convertToFormat(QImage::Format_RGB888);
+        const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+        SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
+                                                static_cast<std::size_t>(rgb.bytesPerLine())));
+        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+    });
+}
+
+void TForm1::onRunEmulator() {
+    Guarded([&] {
+        const ConversionState& conversion = work_->conversion;
+        // Before the first full conversion there is nothing to run (the command is greyed).
+        if (!conversion.conversionDone) return;
+        // The file is named after the picture, as the emulator shows its name.
+        const TEmulatorRun::Started started = emulatorRun->Start(
+            ConversionFileBytes(ConversionFile::Program, conversion.displayerTemplate,
+                                conversion.memory, conversion.rawBuffer, {}),
+            QFileInfo(work_->convertedPath).completeBaseName());
+        SetStatusText(
+            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file)));
+    });
+}
+
+}  // namespace zimbor
