@@ -27,62 +27,27 @@ float Sum3(Float4 v) {
     return v[0] + v[1] + v[2];
 }
 
-// The cube root to about 1e-5, enough for weights: the first guess of CubeRoot and two Newton
-// steps.
-float RoughCubeRoot(float x) {
-    if (!(x > 0.0f)) return 0.0f;
-    float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) / 3u + 709921077u);
-    for (int step = 0; step < 2; ++step) y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
-    return y;
-}
-
-Oklab RoughOklab(Float4 c) {
+// OKLab to about 1e-5, enough for weights: the cube roots with two Newton steps.
+void RoughOklab4(Float4 r, Float4 g, Float4 b, Float4& L, Float4& A, Float4& B) {
     const auto& m1 = kOklabM1;
     const auto& m2 = kOklabM2;
-    const float l = RoughCubeRoot(m1[0][0] * c[0] + m1[0][1] * c[1] + m1[0][2] * c[2]);
-    const float m = RoughCubeRoot(m1[1][0] * c[0] + m1[1][1] * c[1] + m1[1][2] * c[2]);
-    const float s = RoughCubeRoot(m1[2][0] * c[0] + m1[2][1] * c[1] + m1[2][2] * c[2]);
-    return {m2[0][0] * l + m2[0][1] * m + m2[0][2] * s, m2[1][0] * l + m2[1][1] * m + m2[1][2] * s,
-            m2[2][0] * l + m2[2][1] * m + m2[2][2] * s};
+    const Float4 l = CubeRoot4(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b, 2);
+    const Float4 m = CubeRoot4(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b, 2);
+    const Float4 s = CubeRoot4(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b, 2);
+    L = m2[0][0] * l + m2[0][1] * m + m2[0][2] * s;
+    A = m2[1][0] * l + m2[1][1] * m + m2[1][2] * s;
+    B = m2[2][0] * l + m2[2][1] * m + m2[2][2] * s;
 }
 
 // A symmetric 3 x 3 matrix by its rows.
 struct Matrix3 {
     Float4 x, y, z;
     Float4 operator*(Float4 v) const { return x * v[0] + y * v[1] + z * v[2]; }
-    Float4& Row(std::size_t n) { return n == 0 ? x : (n == 1 ? y : z); }
 };
 
-// J' J of the OKLab conversion at a linear colour, times a weight. LMS is kept above a floor,
-// where the slope of the cube root would run off to infinity.
-Matrix3 OklabMetric(float r, float g, float b, float weight) {
-    constexpr float kFloor = 1e-5f;
-    const auto& m1 = kOklabM1;
-    const auto& m2 = kOklabM2;
-    const float in[3] = {r, g, b};
-    float slope[3];
-    for (int i = 0; i < 3; ++i) {
-        const float lms = std::max(kFloor, m1[i][0] * in[0] + m1[i][1] * in[1] + m1[i][2] * in[2]);
-        const float c = RoughCubeRoot(lms);
-        slope[i] = 1.0f / (3.0f * c * c);
-    }
-    float j[3][3];
-    for (int k = 0; k < 3; ++k) {
-        for (int n = 0; n < 3; ++n) {
-            j[k][n] = m2[k][0] * slope[0] * m1[0][n] + m2[k][1] * slope[1] * m1[1][n] +
-                      m2[k][2] * slope[2] * m1[2][n];
-        }
-    }
-    const auto jj = [&j, weight](int p, int q) {
-        return weight * (j[0][p] * j[0][q] + j[1][p] * j[1][q] + j[2][p] * j[2][q]);
-    };
-    return {Float4{jj(0, 0), jj(0, 1), jj(0, 2), 0.0f}, Float4{jj(1, 0), jj(1, 1), jj(1, 2), 0.0f},
-            Float4{jj(2, 0), jj(2, 1), jj(2, 2), 0.0f}};
-}
-
-// The squares of the blur's weights fall off twice as fast: beyond 2 pixels they are below 1e-4
-// of the centre's, and are left out.
-constexpr int kSquareRadius = 2;
+// The squares of the blur's weights fall off twice as fast: the 3 x 3 around a pixel holds 96% of
+// their sum, and N is taken over that alone (on photographs a wider window gained nothing).
+constexpr int kSquareRadius = 1;
 constexpr int kSquareTaps = 2 * kSquareRadius + 1;
 
 // Convolves a 144 x 168 plane with the separable kernel weights x weights, as if the picture were
@@ -125,6 +90,60 @@ constexpr int kStride = kWidth + 2 * kBlurRadius;
 constexpr std::size_t kPaddedSize = static_cast<std::size_t>(kStride * (kHeight + 2 * kBlurRadius));
 constexpr std::size_t Padded(int x, int y) {
     return static_cast<std::size_t>((y + kBlurRadius) * kStride + x + kBlurRadius);
+}
+
+// The weights of four pixels, i .. i + 3: the six entries of M = J' J / max(error, floor), with
+// the Jacobian J of the OKLab conversion taken between the source and the result (LMS kept above a
+// floor, where the slope of the cube root would run off to infinity), and V = M E.
+struct Metrics4 {
+    std::array<Float4, 6> entry;  // xx, xy, xz, yy, yz, zz
+    std::array<Float4, 3> v;
+};
+
+Metrics4 MetricsOf4(const Planes3& result, const Planes3& target, const Planes3& targetLab,
+                    std::size_t i) {
+    constexpr float kLmsFloor = 1e-5f;
+    const auto& m1 = kOklabM1;
+    const auto& m2 = kOklabM2;
+    const Float4 r[3] = {Load4(&result.c[0][i]), Load4(&result.c[1][i]), Load4(&result.c[2][i])};
+    const Float4 t[3] = {Load4(&target.c[0][i]), Load4(&target.c[1][i]), Load4(&target.c[2][i])};
+    Float4 L;
+    Float4 A;
+    Float4 B;
+    RoughOklab4(r[0], r[1], r[2], L, A, B);
+    const Float4 dL = L - Load4(&targetLab.c[0][i]);
+    const Float4 dA = A - Load4(&targetLab.c[1][i]);
+    const Float4 dB = B - Load4(&targetLab.c[2][i]);
+    const Float4 squared = dL * dL + dA * dA + dB * dB;
+    Float4 weight;
+    for (std::size_t lane = 0; lane < 4; ++lane)
+        weight[lane] = 1.0f / std::max(std::sqrt(squared[lane]), kErrorFloor);
+    Float4 at[3];
+    for (std::size_t c = 0; c < 3; ++c) at[c] = t[c] + kTowardsResult * (r[c] - t[c]);
+    Float4 slope[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        Float4 lms = m1[k][0] * at[0] + m1[k][1] * at[1] + m1[k][2] * at[2];
+        lms = lms < kLmsFloor ? Float4{} + kLmsFloor : lms;
+        const Float4 c = CubeRoot4(lms, 2);
+        slope[k] = 1.0f / (3.0f * c * c);
+    }
+    Float4 j[3][3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t n = 0; n < 3; ++n) {
+            j[k][n] = m2[k][0] * m1[0][n] * slope[0] + m2[k][1] * m1[1][n] * slope[1] +
+                      m2[k][2] * m1[2][n] * slope[2];
+        }
+    }
+    const auto jj = [&j, &weight](std::size_t p, std::size_t q) {
+        return weight * (j[0][p] * j[0][q] + j[1][p] * j[1][q] + j[2][p] * j[2][q]);
+    };
+    Metrics4 m;
+    m.entry = {jj(0, 0), jj(0, 1), jj(0, 2), jj(1, 1), jj(1, 2), jj(2, 2)};
+    const Float4 e[3] = {r[0] - t[0], r[1] - t[1], r[2] - t[2]};
+    m.v[0] = m.entry[0] * e[0] + m.entry[1] * e[1] + m.entry[2] * e[2];
+    m.v[1] = m.entry[1] * e[0] + m.entry[3] * e[1] + m.entry[4] * e[2];
+    m.v[2] = m.entry[2] * e[0] + m.entry[4] * e[1] + m.entry[5] * e[2];
+    return m;
 }
 
 // The colours pixel (x, y) may take: with an overlay, the overlay colour and the two colours the
@@ -190,8 +209,17 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
         target.c[2][i] = c.b;
     }
     for (auto& plane : target.c) GaussianBlur(plane.data(), scratch.data());
-    std::vector<Oklab> targetLab(kSize);
-    for (std::size_t i = 0; i < kSize; ++i) targetLab[i] = RoughOklab(target.At(i));
+    Planes3 targetLab;
+    for (std::size_t i = 0; i < kSize; i += 4) {
+        Float4 L;
+        Float4 A;
+        Float4 B;
+        RoughOklab4(Load4(&target.c[0][i]), Load4(&target.c[1][i]), Load4(&target.c[2][i]), L, A,
+                    B);
+        Store4(&targetLab.c[0][i], L);
+        Store4(&targetLab.c[1][i], A);
+        Store4(&targetLab.c[2][i], B);
+    }
 
     // The weights of the 9 x 9 blur, and the squares of the row weights.
     const std::array<float, kBlurTaps>& w = BlurWeights();
@@ -227,10 +255,12 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
         }
     };
     std::vector<Matrix3> metric(kSize);
-    std::vector<Matrix3> spread(kSize);  // N = the sum of g^2 M over each window
+    // The six different entries xx, xy, xz, yy, yz, zz of M, made into those of N = the sum of
+    // g^2 M over each window.
+    std::array<std::vector<float>, 6> entries;
+    for (auto& plane : entries) plane.resize(kSize);
     std::vector<Float4> weighted(kPaddedSize, Float4{});
     Planes3 result;
-    std::vector<float> spreadPlane(kSize);
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         // The blurred result, the weights M, V = M E and N.
         for (std::size_t i = 0; i < kSize; ++i) {
@@ -240,28 +270,23 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
             result.c[2][i] = c.b;
         }
         for (auto& plane : result.c) GaussianBlur(plane.data(), scratch.data());
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const std::size_t i = PixelSlot(x, y);
-                const Float4 r = result.At(i);
-                const Float4 t = target.At(i);
-                const float error = std::sqrt(SquaredDistance(RoughOklab(r), targetLab[i]));
-                const float weight = 1.0f / std::max(error, kErrorFloor);
-                const Float4 at = t + kTowardsResult * (r - t);
-                metric[i] = OklabMetric(at[0], at[1], at[2], weight);
-                weighted[Padded(x, y)] = metric[i] * (r - t);
+        for (std::size_t i = 0; i < kSize; i += 4) {
+            Metrics4 m = MetricsOf4(result, target, targetLab, i);
+            for (std::size_t e = 0; e < 6; ++e) Store4(&entries[e][i], m.entry[e]);
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                const std::size_t p = i + lane;
+                const auto x = static_cast<int>(p % kWidth);
+                const auto y = static_cast<int>(p / kWidth);
+                metric[p] =
+                    Matrix3{Float4{m.entry[0][lane], m.entry[1][lane], m.entry[2][lane], 0.0f},
+                            Float4{m.entry[1][lane], m.entry[3][lane], m.entry[4][lane], 0.0f},
+                            Float4{m.entry[2][lane], m.entry[4][lane], m.entry[5][lane], 0.0f}};
+                weighted[Padded(x, y)] = Float4{m.v[0][lane], m.v[1][lane], m.v[2][lane], 0.0f};
             }
         }
         // N, one of the six different entries of the symmetric matrices at a time.
-        constexpr std::size_t kEntries[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
-        for (const auto& [row, col] : kEntries) {
-            for (std::size_t i = 0; i < kSize; ++i) spreadPlane[i] = metric[i].Row(row)[col];
-            ConvolveWithZeroEdges(spreadPlane.data(), squaredWeights, scratch.data());
-            for (std::size_t i = 0; i < kSize; ++i) {
-                spread[i].Row(row)[col] = spreadPlane[i];
-                spread[i].Row(col)[row] = spreadPlane[i];
-            }
-        }
+        for (auto& plane : entries)
+            ConvolveWithZeroEdges(plane.data(), squaredWeights, scratch.data());
 
         for (int y = 0; y < kHeight; ++y) {
             reporter.SetProgress(y);
@@ -290,7 +315,9 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
                     s2 += k[2] * v[2] + k[5] * v[5] + k[8] * v[8];
                 }
                 const Float4 twiceG = 2.0f * (s0 + s1 + s2);
-                const Matrix3& n = spread[q];
+                const Matrix3 n{Float4{entries[0][q], entries[1][q], entries[2][q], 0.0f},
+                                Float4{entries[1][q], entries[3][q], entries[4][q], 0.0f},
+                                Float4{entries[2][q], entries[4][q], entries[5][q], 0.0f}};
                 const Float4 now = paletteLinear[static_cast<std::size_t>(current)];
                 float bestChange = 0;
                 int best = current;
