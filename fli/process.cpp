@@ -143,7 +143,7 @@ ConversionResult Run(const CanvasImage& workingImage, const Settings& settings,
 // ---------------------------------------------------------------------------------------------
 
 // How many sweeps the refinement makes: on photographs the fourth still gains 0.08 of the mean
-// distance, the next two 0.04 together.
+// distance, the next two 0.04 together for a fifth more time.
 constexpr int kRefineSweeps = 4;
 
 struct Attempt {
