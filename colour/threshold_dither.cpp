@@ -9,7 +9,7 @@ namespace zimbor {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Void-and-cluster (after Ulichney). Every set pixel of a binary pattern on the 64 x 64 torus
+// Void-and-cluster (after Ulichney). Every set pixel of a binary pattern on the 32 x 32 torus
 // spreads a Gaussian; the "tightest cluster" is the set pixel where the sum is highest, the
 // "largest void" the empty pixel where it is lowest.
 //   1. A pattern of 1/10 of the pixels, drawn from a fixed seed, is evened out: the pixel of the

@@ -11,7 +11,7 @@
 //
 // The masks, both 0..1 and centred on 1/2, tile the picture:
 //   Bayer 8 x 8: the recursive ordered-dither matrix, entry (n + 1/2) / 64;
-//   blue noise 64 x 64: made here by void-and-cluster (below), entry (rank + 1/2) / 4096. Its
+//   blue noise 32 x 32: made here by void-and-cluster (below), entry (rank + 1/2) / 1024. Its
 //     thresholds have no low frequencies, so the dots of a mix spread evenly without the
 //     cross-hatch of the Bayer matrix.
 #pragma once
@@ -48,9 +48,9 @@ constexpr std::array<std::array<int, 8>, 8> BayerMatrix8() {
     return m;
 }
 
-inline constexpr int kBlueNoiseSize = 64;
+inline constexpr int kBlueNoiseSize = 32;
 
-// The blue-noise ranks, [y * 64 + x], a permutation of 0..4095. Made on first use by
+// The blue-noise ranks, [y * 32 + x], a permutation of 0..1023. Made on first use by
 // void-and-cluster with a Gaussian of sigma 1.5 on the torus, from a fixed seed: the same on
 // every run.
 const std::vector<std::uint16_t>& BlueNoiseRanks();

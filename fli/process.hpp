@@ -80,7 +80,7 @@ inline constexpr std::array<DitherModeText, 13> kDitherModes = {{
      "pattern: keeps the brightness, regular and calm in animation"},
     {DitherMode::BlueNoise, "blue-noise", "Blue Noise",
      "Ordered Dithering image using C64 colors (blue noise)",
-     "as bayer8, with a 64 x 64 blue-noise pattern instead: no cross-hatch"},
+     "as bayer8, with a 32 x 32 blue-noise pattern instead: no cross-hatch"},
     {DitherMode::Best, "best", "Best", "Trying every dither mode",
      "converts with every mode and both settings of YUV Distance and keeps the picture that "
      "looks closest to the crop (by the quality score), refined against that score"},
