@@ -187,8 +187,8 @@ int BestPasses(const Settings& settings) {
     return passes;
 }
 
-// Passes the lines of the stages on to the run's progress, and names the attempt under way; the
-// stages' own status texts and previews are kept back.
+// Passes the lines of the stages on to the run's progress; the stages' own status texts and
+// previews are kept back (best names each attempt itself, and shows only the one it keeps).
 class AttemptReporter final : public Reporter {
   public:
     explicit AttemptReporter(Reporter& run) : run_(run) {}
