@@ -93,6 +93,9 @@ ParsedArguments ParseWindowArguments(const QStringList& arguments) {
             } else if (name == "-h" || name == "--help") {
                 flag();
                 a.help = true;
+            } else if (name == "--version") {
+                flag();
+                a.version = true;
             } else {
                 throw Mistake{QStringLiteral("unknown option %1").arg(name)};
             }

@@ -1,6 +1,7 @@
 // The window's command line, which opens a picture framed as zimbor-convert would frame it:
 //   zimbor [--fit | --fill | --resize PERCENT] [--pal-aspect] [--ignore-orientation]
 //          [--x X] [--y Y] [PICTURE]
+//   zimbor --help | --version
 // Each option also takes its value after "=" (--resize=50); "--" ends the options.
 #pragma once
 
@@ -14,7 +15,8 @@ namespace zimbor {
 
 inline constexpr char kWindowUsage[] =
     "usage: zimbor [--fit | --fill | --resize PERCENT] [--pal-aspect] [--ignore-orientation]\n"
-    "              [--x X] [--y Y] [PICTURE]\n";
+    "              [--x X] [--y Y] [PICTURE]\n"
+    "       zimbor --help | --version\n";
 
 struct WindowArguments {
     Framing framing;
@@ -24,6 +26,7 @@ struct WindowArguments {
     std::optional<int> y;
     QString picture;  // empty: none
     bool help = false;
+    bool version = false;
 };
 
 // The arguments after the program's name. On a mistake, `error` says what is wrong in one line

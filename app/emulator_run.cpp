@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "c64/emulator.hpp"
 #include "c64/files.hpp"
 #include "intake/text.hpp"
 #include "io/argument_path.hpp"
 #include "io/atomic_save.hpp"
+#include "io/emulator.hpp"
 
 namespace zimbor {
 namespace {

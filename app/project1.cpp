@@ -3,15 +3,43 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/arguments.hpp"
 #include "app/captions.hpp"
 #include "app/dialogs.hpp"
 #include "app/unit1.hpp"
+#include "zimbor/version.hpp"
+
+namespace {
+
+// Prints the usage or the version, and says so, when the arguments ask for either.
+bool Answered(const zimbor::ParsedArguments& parsed) {
+    if (!parsed.error.isEmpty()) return false;
+    if (parsed.arguments.help) {
+        std::fputs(zimbor::kWindowUsage, stdout);
+        return true;
+    }
+    if (parsed.arguments.version) {
+        std::printf("zimbor %s\n", std::string(zimbor::kZimborVersion).c_str());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version need no window: they are answered before Qt looks for a display.
+    // Arguments with Qt's own options in them wait for the parse below.
+    {
+        QStringList early;
+        for (int k = 1; k < argc; ++k) early << QString::fromLocal8Bit(argv[k]);
+        if (Answered(zimbor::ParseWindowArguments(early))) return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(zimbor::kApplicationName));
     // Qt has taken its own options (-platform, -style, ...) out of the arguments already.
@@ -21,11 +49,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "zimbor: %s\n%s", qPrintable(parsed.error), zimbor::kWindowUsage);
         return 2;
     }
+    if (Answered(parsed)) return 0;
     const zimbor::WindowArguments& arguments = parsed.arguments;
-    if (arguments.help) {
-        std::fputs(zimbor::kWindowUsage, stdout);
-        return 0;
-    }
     try {
         zimbor::TForm1 form1(zimbor::MakeQtDialogs());
         form1.SetFraming(arguments.framing);

@@ -18,6 +18,7 @@
 #include "c64/files.hpp"
 #include "intake/input_file.hpp"
 #include "intake/picture.hpp"
+#include "io/saved_files.hpp"
 
 namespace zimbor {
 namespace {

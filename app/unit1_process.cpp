@@ -13,6 +13,7 @@
 #include "app/settings_panel.hpp"
 #include "app/unit1_work.hpp"
 #include "colour/vpl.hpp"
+#include "intake/palette_file.hpp"
 
 namespace zimbor {
 

@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "colour/diffusion.hpp"
 #include "colour/dither.hpp"
 #include "colour/mapping.hpp"
 #include "colour/palettes.hpp"
+#include "colour/refine.hpp"
+#include "colour/score.hpp"
+#include "colour/threshold_dither.hpp"
 #include "colour/tone.hpp"
 #include "fli/internal/cell_colours.hpp"
 #include "fli/internal/conversion_tables.hpp"
@@ -204,11 +208,55 @@ void StageOrdered(benchmark::State& st, const CanvasImage& crop) {
     TimeDither(st, crop, [](ColourPlanes& p, Reporter& r) { OrderedDither(p, true, r); });
 }
 
+void StageLinearDiffusion(benchmark::State& st, const CanvasImage& crop, DiffusionKernel kernel) {
+    TimeDither(st, crop,
+               [kernel](ColourPlanes& p, Reporter& r) { LinearErrorDiffusion(p, kernel, "", r); });
+}
+
+void StageThreshold(benchmark::State& st, const CanvasImage& crop, ThresholdMask mask) {
+    BlueNoiseRanks();  // made once, on first use: not part of the timing
+    TimeDither(st, crop, [mask](ColourPlanes& p, Reporter& r) { ThresholdDither(p, mask, "", r); });
+}
+
+// Best's refinement of a Floyd-Steinberg conversion within its overlay colour's cell rows.
+void StageRefine(benchmark::State& st, const CanvasImage& crop, int sweeps) {
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    const ConversionResult r =
+        Process(crop, MakeSettings(DitherMode::FloydSteinberg, true), *state, quiet);
+    Plane source{};
+    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
+    IndexPicture start{};
+    for (std::size_t i = 0; i < kPixels; ++i)
+        start[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
+    for (auto _ : st) {
+        IndexPicture picture = start;
+        RefineAgainstBlur(source, picture, r.overlay, sweeps, quiet);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+
 void StageMapToPalette(benchmark::State& st, const CanvasImage& crop, Distance mode) {
     auto planes = std::make_unique<ColourPlanes>();
     NullReporter quiet;
     SeparateChannels(crop, Tone{}, *planes, quiet);
     for (auto _ : st) MapToPalette(*planes, mode, quiet);
+}
+
+// The quality score of a conversion against its source: the source prepared once (as best does
+// for all its candidates), and a whole score from nothing.
+void QualityScore(benchmark::State& st, const CanvasImage& crop, bool prepared) {
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    Process(crop, MakeSettings(DitherMode::Custom, true), *state, quiet);
+    Plane source{};
+    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
+    const ScoreReference reference(source);
+    for (auto _ : st) {
+        const PictureScore s = prepared ? reference.Score(state->planes.FinalImage)
+                                        : ScorePictures(source, state->planes.FinalImage);
+        benchmark::DoNotOptimize(s);
+    }
 }
 
 void WholeProcess(benchmark::State& st, const CanvasImage& crop, DitherMode dither) {
@@ -367,6 +415,7 @@ void RegisterAll() {
     const auto us = benchmark::kMicrosecond;
     for (const Picture& p : Pictures()) {
         for (const DitherModeText& d : kDitherModes) {
+            if (d.mode == DitherMode::Best) continue;  // its picture is one of the others'
             for (bool yuv : {true, false}) {
                 const std::string name = CaseName(p, d, yuv);
 #ifdef ZIMBOR_BENCH_ORACLE
@@ -410,10 +459,23 @@ void RegisterAll() {
                                  Distance::Rgb)
         ->Unit(us);
     benchmark::RegisterBenchmark("Stage/OrderedDither/selective", StageOrdered, photo)->Unit(us);
+    benchmark::RegisterBenchmark("Stage/LinearDiffusion/floyd-steinberg", StageLinearDiffusion,
+                                 photo, DiffusionKernel::FloydSteinberg)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/LinearDiffusion/jarvis", StageLinearDiffusion, photo,
+                                 DiffusionKernel::JarvisJudiceNinke)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Threshold/blue-noise", StageThreshold, photo,
+                                 ThresholdMask::BlueNoise)
+        ->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Refine/1", StageRefine, photo, 1)->Unit(us);
+    benchmark::RegisterBenchmark("Stage/Refine/4", StageRefine, photo, 4)->Unit(us);
     benchmark::RegisterBenchmark("Stage/MapToPalette/yuv", StageMapToPalette, photo, Distance::Yuv)
         ->Unit(us);
     benchmark::RegisterBenchmark("Stage/MapToPalette/rgb", StageMapToPalette, photo, Distance::Rgb)
         ->Unit(us);
+    benchmark::RegisterBenchmark("Score/prepared", QualityScore, photo, true)->Unit(us);
+    benchmark::RegisterBenchmark("Score/whole", QualityScore, photo, false)->Unit(us);
     for (const DitherModeText& d : kDitherModes) {
         benchmark::RegisterBenchmark(("Process/" + std::string(d.word)).c_str(), WholeProcess,
                                      photo, d.mode)
@@ -465,6 +527,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             seconds_[name] =
                 r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            cpuSeconds_[name] =
+                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 
@@ -491,6 +555,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "oracle / SearchCellPairs (all 16 overlays) %.0f\n",
                 which.c_str(), one > 0 ? seconds / one : 0.0, all > 0 ? seconds / all : 0.0);
         }
+        // Every mode's whole Process run against the custom mode's, in the same run, by processor
+        // time (which a busy machine disturbs less than the wall clock).
+        const double custom = FindCpu("Process/custom");
+        if (custom > 0) {
+            std::printf("\n%-40s %12s %14s\n", "whole Process run (photo), CPU", "ms", "to custom");
+            for (const DitherModeText& d : kDitherModes) {
+                const double t = FindCpu("Process/" + std::string(d.word));
+                if (t > 0) {
+                    std::printf("%-40s %12.3f %14.2f\n", std::string(d.word).c_str(), t * 1e3,
+                                t / custom);
+                }
+            }
+            const double score = FindCpu("Score/prepared");
+            if (score > 0) {
+                std::printf("%-40s %12.3f %14.2f\n", "score (source prepared)", score * 1e3,
+                            score / custom);
+            }
+        }
         // Each palette's conversions against the default palette's, in the same run.
         bool header = false;
         for (const auto& [name, seconds] : seconds_) {
@@ -513,7 +595,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto it = seconds_.find(name);
         return it == seconds_.end() ? 0.0 : it->second;
     }
+    double FindCpu(const std::string& name) const {
+        const auto it = cpuSeconds_.find(name);
+        return it == cpuSeconds_.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> cpuSeconds_;
     std::set<std::string> medians_;
 };
 

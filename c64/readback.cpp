@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "c64/displayer.hpp"
@@ -128,18 +127,6 @@ SavedFileKind RecogniseSavedFile(std::uintmax_t size, std::span<const std::uint8
 
 SavedFileKind RecogniseSavedFile(std::span<const std::uint8_t> bytes) {
     return RecogniseSavedFile(bytes.size(), bytes);
-}
-
-SavedFileKind RecogniseSavedFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return SavedFileKind::None;
-    std::ifstream file(path, std::ios::binary);
-    std::array<std::uint8_t, 32> header{};
-    file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    if (!file && got == 0) return SavedFileKind::None;
-    return RecogniseSavedFile(size, std::span(header).first(got));
 }
 
 ScreenImage ShowScreen(const ShownPicture& picture) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -59,10 +58,8 @@ ShownPicture ReadRawFile(std::span<const std::uint8_t> bytes, int overlayColour,
 // byte 6 never 'J', and neither FF D8 FF nor the PNG signature starts either.
 enum class SavedFileKind { None, Program, Raw };
 SavedFileKind RecogniseSavedFile(std::uintmax_t size, std::span<const std::uint8_t> header);
-// The same for the whole of a file's bytes, and for a file on disk (one that cannot be read is
-// neither).
+// The same for the whole of a file's bytes (io/saved_files.hpp looks at a file on disk).
 SavedFileKind RecogniseSavedFile(std::span<const std::uint8_t> bytes);
-SavedFileKind RecogniseSavedFile(const std::filesystem::path& path);
 
 // The display window of the C64 screen, 320 x 200 pixels from raster line 51 down.
 inline constexpr int kScreenWidth = 320;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/emulator.hpp"
+#include "io/emulator.hpp"
 
 namespace zimbor {
 

@@ -10,6 +10,7 @@
 #include "colour/palettes.hpp"
 #include "colour/tone.hpp"
 #include "colour/vpl.hpp"
+#include "intake/palette_file.hpp"
 #include "intake/picture.hpp"
 
 namespace zimbor::cli {

@@ -23,7 +23,6 @@
 
 #include "c64/conversion_files.hpp"
 #include "c64/d64.hpp"
-#include "c64/emulator.hpp"
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "cli/emulator_launch.hpp"
@@ -35,6 +34,7 @@
 #include "intake/text.hpp"
 #include "io/argument_path.hpp"
 #include "io/atomic_save.hpp"
+#include "io/emulator.hpp"
 #include "io/png_writer.hpp"
 #include "io/ppm_writer.hpp"
 
@@ -404,10 +404,26 @@ Converted Convert(const CanvasImage& crop, const Settings& settings, Reporter& r
     return c;
 }
 
+// E.g. "overlay 8 (Orange), pixel error 12%, score 3.21 (SSIM 0.931)"; with --dither best also
+// what it chose: ", dither floyd-steinberg, YUV distance, refined".
 std::string Summary(const Converted& c, const Settings& settings) {
-    if (settings.previewOnly) return "reduced to the C64 colours only (preview only)";
-    return "overlay " + ColourName(c.result.overlay) + ", pixel error " +
-           std::to_string(c.result.pixelErrorPercent) + "%";
+    const ConversionResult& r = c.result;
+    std::ostringstream out;
+    if (settings.previewOnly) {
+        out << "reduced to the C64 colours only (preview only)";
+    } else {
+        out << "overlay " << ColourName(r.overlay) << ", pixel error " << r.pixelErrorPercent
+            << "%, score " << std::fixed;
+        out.precision(2);
+        out << r.score.distance << " (SSIM ";
+        out.precision(3);
+        out << r.score.ssim << ")";
+    }
+    if (settings.dither == DitherMode::Best) {
+        out << ", dither " << TextOf(r.dither).word << ", "
+            << (r.yuvDistance ? "YUV distance" : "RGB distance") << (r.refined ? ", refined" : "");
+    }
+    return out.str();
 }
 
 // One of the conversion's files; a disk and the program on it are named after the picture.
@@ -435,10 +451,18 @@ std::vector<OutputFile> DumpFiles(const fs::path& dir, const CanvasImage& crop, 
         files.push_back({dir / "hires.ppm", EncodePpm(planes.HiresLayer, kWidth, kHeight)});
         files.push_back({dir / "sprite.ppm", EncodePpm(planes.SpriteLayer, kWidth, kHeight)});
         std::ostringstream info;
-        info << "overlay " << c.result.overlay << "\n"
-             << "background " << c.result.background << "\n"
-             << "layer_error " << c.result.layerError << "\n"
-             << "pixel_error " << c.result.pixelErrorPercent << "\n";
+        const ConversionResult& r = c.result;
+        info << "overlay " << r.overlay << "\n"
+             << "background " << r.background << "\n"
+             << "layer_error " << r.layerError << "\n"
+             << "pixel_error " << r.pixelErrorPercent << "\n"
+             << std::fixed;
+        info.precision(4);
+        info << "score_distance " << r.score.distance << "\n"
+             << "score_ssim " << r.score.ssim << "\n"
+             << "dither " << TextOf(r.dither).word << "\n"
+             << "yuv_distance " << (r.yuvDistance ? 1 : 0) << "\n"
+             << "refined " << (r.refined ? 1 : 0) << "\n";
         files.push_back({dir / "info.txt", ToBytes(info.str())});
     }
     return files;

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "cli/options.hpp"
+#include "zimbor/version.hpp"
 
 namespace zimbor::cli {
 
 // The name every message of ours starts with, and the version.
 inline constexpr std::string_view kProgramName = "zimbor-convert";
-inline constexpr std::string_view kVersion = "1.0";
+inline constexpr std::string_view kVersion = kZimborVersion;
 
 // What stopped a run, or one picture of a batch.
 enum class Fault {

@@ -1,12 +1,8 @@
 #include "colour/vpl.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace zimbor {
@@ -155,37 +151,6 @@ Palette ParseVicePalette(std::string_view text, std::string_view name) {
         text.remove_prefix(end == text.size() ? end : end + 1);
     }
     return parser.Finish(line == 0 ? 1 : line);
-}
-
-Palette ReadVicePaletteFile(const std::filesystem::path& path) {
-    const std::string name = path.string();
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::is_directory(status)) {
-        throw PaletteFileError(name + ": is a folder, not a palette file");
-    }
-    // A named pipe or a device would block the open or never end: only regular files are read.
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        throw PaletteFileError(name + ": is not a regular file");
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw PaletteFileError(name + ": cannot be read: " + std::strerror(errno));
-    }
-    std::string text;
-    std::array<char, 4096> chunk;
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
-        if (text.size() > kMaxPaletteFileSize) {
-            throw PaletteFileError(name + ": larger than " + std::to_string(kMaxPaletteFileSize) +
-                                   " bytes, too large for a palette file");
-        }
-    }
-    if (file.bad()) {
-        throw PaletteFileError(name + ": cannot be read: " + std::strerror(errno));
-    }
-    return ParseVicePalette(text, name);
 }
 
 }  // namespace zimbor

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,7 +22,7 @@ class PaletteFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// No palette file comes near this size; a larger file is refused unread.
+// No palette file comes near this size; a larger file is refused (intake/palette_file.hpp).
 inline constexpr std::size_t kMaxPaletteFileSize = 1 << 20;
 
 // The palette in the text of a VICE palette file; `name` names the file in the messages. Refuses
@@ -31,8 +30,5 @@ inline constexpr std::size_t kMaxPaletteFileSize = 1 << 20;
 // components, a component above FF, and a palette the conversion cannot use: two colours with
 // the same R, G, B or the same Y, U, V.
 Palette ParseVicePalette(std::string_view text, std::string_view name);
-
-// The same for a file. Throws PaletteFileError, also for a file that cannot be read.
-Palette ReadVicePaletteFile(const std::filesystem::path& path);
 
 }  // namespace zimbor

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "colour/score.hpp"
 #include "colour/tone.hpp"
 #include "fli/convert.hpp"
 
@@ -16,6 +17,19 @@ enum class DitherMode {
     Forced,     // ordered, every pixel
     Selective,  // ordered, except pixels near a palette colour
     None,
+    // Error diffusion in linear light with nearest colours in OKLab (colour/diffusion.hpp).
+    FloydSteinberg,
+    Atkinson,
+    Jarvis,
+    Stucki,
+    Sierra,
+    SierraLite,
+    // Ordered dithers in linear light that keep the brightness (colour/threshold_dither.hpp).
+    Bayer8,
+    BlueNoise,
+    // Every mode above with both settings of "YUV Distance", keeping the picture closest to the
+    // crop by the quality score (colour/score.hpp), refined against that score at the end.
+    Best,
 };
 
 // What each dither mode is called: the word that names it on the command line (--dither), the
@@ -29,7 +43,7 @@ struct DitherModeText {
     std::string_view summary;
 };
 
-inline constexpr std::array<DitherModeText, 4> kDitherModes = {{
+inline constexpr std::array<DitherModeText, 13> kDitherModes = {{
     {DitherMode::Custom, "custom", "Custom Dither", status::kErrorDiffusion,
      "each pixel takes its nearest C64 colour and passes what it missed on to the pixels right "
      "of it and below it (error diffusion)"},
@@ -42,6 +56,34 @@ inline constexpr std::array<DitherModeText, 4> kDitherModes = {{
      "None",
      {},
      "each pixel takes its nearest C64 colour, without dithering"},
+    {DitherMode::FloydSteinberg, "floyd-steinberg", "Floyd-Steinberg",
+     "Dithering image using C64 colors (Floyd-Steinberg)",
+     "error diffusion in linear light to the nearest colour by eye (OKLab), Floyd and "
+     "Steinberg's four neighbours, in a serpentine scan"},
+    {DitherMode::Atkinson, "atkinson", "Atkinson", "Dithering image using C64 colors (Atkinson)",
+     "error diffusion in linear light that hands on only three quarters of the error, to six "
+     "neighbours: crisper, with lighter lights and darker darks"},
+    {DitherMode::Jarvis, "jarvis", "Jarvis-Judice-Ninke",
+     "Dithering image using C64 colors (Jarvis-Judice-Ninke)",
+     "error diffusion in linear light over twelve neighbours in three lines: smooth, with "
+     "fewer worms"},
+    {DitherMode::Stucki, "stucki", "Stucki", "Dithering image using C64 colors (Stucki)",
+     "error diffusion in linear light over twelve neighbours, weighted more closely than "
+     "Jarvis-Judice-Ninke"},
+    {DitherMode::Sierra, "sierra", "Sierra", "Dithering image using C64 colors (Sierra)",
+     "error diffusion in linear light over ten neighbours in three lines"},
+    {DitherMode::SierraLite, "sierra-lite", "Sierra Lite",
+     "Dithering image using C64 colors (Sierra Lite)",
+     "error diffusion in linear light over three neighbours: the finest pattern"},
+    {DitherMode::Bayer8, "bayer8", "Bayer 8x8", "Ordered Dithering image using C64 colors (Bayer)",
+     "each pixel shows one of two colours whose mix in linear light makes it, by a fixed 8 x 8 "
+     "pattern: keeps the brightness, regular and calm in animation"},
+    {DitherMode::BlueNoise, "blue-noise", "Blue Noise",
+     "Ordered Dithering image using C64 colors (blue noise)",
+     "as bayer8, with a 32 x 32 blue-noise pattern instead: no cross-hatch"},
+    {DitherMode::Best, "best", "Best", "Trying every dither mode",
+     "converts with every mode and both settings of YUV Distance and keeps the picture that "
+     "looks closest to the crop (by the quality score), refined against that score"},
 }};
 
 constexpr const DitherModeText& TextOf(DitherMode mode) {
@@ -95,10 +137,19 @@ struct ConversionResult {
     int pixelErrorPercent = 0;     // PixelErrorPercent(differingPixels), as the label shows it
     bool cancelled = false;        // the reporter said not to go on: the rest is then zero, and
                                    // the state holds a run cut short
+    // The mode and the "YUV Distance" setting that made the picture: those of the settings, or
+    // with "best" the ones it chose; and whether best refined that picture against the score.
+    DitherMode dither = DitherMode::Selective;
+    bool yuvDistance = true;
+    bool refined = false;
+    // The quality score of the final picture (of the mapped one after a preview-only run) against
+    // the crop after the tone sliders.
+    PictureScore score{};
 };
 
 // The 168-line passes of a Process run with these settings: the tone, the dither (when there is
-// one), the mapping and, after a full conversion, the 16 overlay trials and the final pass.
+// one), the mapping and, after a full conversion, the 16 overlay trials and the final pass; with
+// "best", those of every conversion it tries.
 int ProcessPasses(const Settings& settings);
 
 // One Process run from the crop: tone, dither, palette mapping, then either the preview-only

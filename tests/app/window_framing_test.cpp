@@ -796,8 +796,9 @@ void WindowFramingTest::commandLineMistakes() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
     QCOMPARE(ParseWindowArguments(arguments).error, error);
-    // --help is a request, not a mistake.
+    // --help and --version are requests, not mistakes.
     QVERIFY(ParseWindowArguments({"--help"}).arguments.help);
+    QVERIFY(ParseWindowArguments({"--version"}).arguments.version);
 }
 
 }  // namespace zimbor

@@ -61,26 +61,15 @@ const KindCase kKinds[] = {
 };
 
 TEST(RecogniseSavedFile, BySizeAndHeader) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("zimbor-saved-" + std::to_string(getpid()));
-    fs::create_directories(folder);
     for (const KindCase& c : kKinds) {
         SCOPED_TRACE(c.what);
         const Bytes bytes = c.file();
         EXPECT_EQ(RecogniseSavedFile(bytes), c.expected);
-        // From the size and the first 32 bytes, and from a file on disk, alike.
+        // From the size and the first 32 bytes alike (io/ reads those of a file on disk).
         EXPECT_EQ(RecogniseSavedFile(bytes.size(), std::span(bytes).first(
                                                        std::min<std::size_t>(32, bytes.size()))),
                   c.expected);
-        const fs::path path = folder / "file";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        EXPECT_EQ(RecogniseSavedFile(path), c.expected);
     }
-    EXPECT_EQ(RecogniseSavedFile(folder / "absent"), SavedFileKind::None);
-    EXPECT_EQ(RecogniseSavedFile(folder), SavedFileKind::None);
-    fs::remove_all(folder);
 }
 
 TEST(RecogniseSavedFile, AProgramFileNeedsItsHeader) {

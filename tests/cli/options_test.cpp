@@ -449,12 +449,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"slider_empty_inline",
                 {"pic.jpg", "--brightness="},
                 "--brightness: \"\" is not a whole number"},
-        Refused{"dither_unknown",
-                {"pic.jpg", "--dither", "floyd"},
-                "--dither: \"floyd\" is not one of custom, forced, selective, none"},
-        Refused{"dither_in_capitals",
-                {"pic.jpg", "--dither", "Custom"},
-                "--dither: \"Custom\" is not one of custom, forced, selective, none"},
+        Refused{
+            "dither_unknown",
+            {"pic.jpg", "--dither", "floyd"},
+            "--dither: \"floyd\" is not one of custom, forced, selective, none, floyd-steinberg, "
+            "atkinson, jarvis, stucki, sierra, sierra-lite, bayer8, blue-noise, best"},
+        Refused{
+            "dither_in_capitals",
+            {"pic.jpg", "--dither", "Custom"},
+            "--dither: \"Custom\" is not one of custom, forced, selective, none, floyd-steinberg, "
+            "atkinson, jarvis, stucki, sierra, sierra-lite, bayer8, blue-noise, best"},
         Refused{"background_unknown",
                 {"pic.jpg", "--bg", "mauve"},
                 "--bg: \"mauve\" is not a colour name or an index 0..15"},

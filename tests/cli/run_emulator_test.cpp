@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "c64/emulator.hpp"
+#include "io/emulator.hpp"
 #include "run_tool.hpp"
 #include "tests/support/pictures.hpp"
 

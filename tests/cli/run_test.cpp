@@ -31,6 +31,15 @@ namespace fs = std::filesystem;
 using cli::Fault;
 using cli::RunError;
 
+// A number as the summary and info.txt print it, with this many decimals.
+std::string Fixed(double value, int decimals) {
+    std::ostringstream out;
+    out << std::fixed;
+    out.precision(decimals);
+    out << value;
+    return out.str();
+}
+
 struct Said {
     std::vector<Fault> faults;
     std::string out;
@@ -79,11 +88,13 @@ TEST_F(Run, ConvertsACropIntoTheLibrarysFilesAndNamesThem) {
 
     EXPECT_TRUE(said.faults.empty());
     EXPECT_EQ(said.out, "overlay " + ColourName(result.overlay) + ", pixel error " +
-                            std::to_string(result.pixelErrorPercent) + "%\n" + "wrote " +
-                            In("pic.prg") + "\nwrote " + In("pic.raw") + "\n" + "wrote " +
-                            In("dump/crop.ppm") + "\nwrote " + In("dump/mapped.ppm") + "\nwrote " +
-                            In("dump/final.ppm") + "\nwrote " + In("dump/hires.ppm") + "\nwrote " +
-                            In("dump/sprite.ppm") + "\nwrote " + In("dump/info.txt") + "\n");
+                            std::to_string(result.pixelErrorPercent) + "%, score " +
+                            Fixed(result.score.distance, 2) + " (SSIM " +
+                            Fixed(result.score.ssim, 3) + ")\n" + "wrote " + In("pic.prg") +
+                            "\nwrote " + In("pic.raw") + "\n" + "wrote " + In("dump/crop.ppm") +
+                            "\nwrote " + In("dump/mapped.ppm") + "\nwrote " + In("dump/final.ppm") +
+                            "\nwrote " + In("dump/hires.ppm") + "\nwrote " + In("dump/sprite.ppm") +
+                            "\nwrote " + In("dump/info.txt") + "\n");
     EXPECT_EQ(said.err, "");
 
     const ProgramBuffer program = BuildProgramBuffer(state->displayerTemplate, state->memory);
@@ -95,7 +106,9 @@ TEST_F(Run, ConvertsACropIntoTheLibrarysFilesAndNamesThem) {
     EXPECT_EQ(std::string(info.begin(), info.end()),
               "overlay " + std::to_string(result.overlay) + "\nbackground 6\nlayer_error " +
                   std::to_string(result.layerError) + "\npixel_error " +
-                  std::to_string(result.pixelErrorPercent) + "\n");
+                  std::to_string(result.pixelErrorPercent) + "\nscore_distance " +
+                  Fixed(result.score.distance, 4) + "\nscore_ssim " + Fixed(result.score.ssim, 4) +
+                  "\ndither custom\nyuv_distance 1\nrefined 0\n");
 
     // The crop the conversion started from: here the picture given.
     EXPECT_EQ(DecodePpmCrop(ReadFile(dir_ / "dump" / "crop.ppm"), "crop.ppm"), *crop_);
@@ -116,6 +129,30 @@ TEST_F(Run, ConvertsACropIntoTheLibrarysFilesAndNamesThem) {
         }
         EXPECT_EQ(ReadFile(dir_ / "dump" / d.name), expected) << d.name;
     }
+}
+
+// With --dither best the summary and info.txt say which mode and distance made the picture.
+TEST_F(Run, BestSaysWhatItChose) {
+    const Said said = RunCli({Crop(), "--dither", "best", "-o", In("pic"), "--dump", In("dump")});
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    const ConversionResult result =
+        Process(*crop_, Settings{.dither = DitherMode::Best}, *state, quiet);
+    const std::string word(TextOf(result.dither).word);
+
+    ASSERT_TRUE(said.faults.empty());
+    const std::string chose = ", dither " + word + (result.yuvDistance ? ", YUV" : ", RGB") +
+                              " distance" + (result.refined ? ", refined" : "") + "\n";
+    EXPECT_NE(said.out.find(Fixed(result.score.distance, 2) + " (SSIM " +
+                            Fixed(result.score.ssim, 3) + ")" + chose),
+              std::string::npos)
+        << said.out;
+    const std::vector<std::uint8_t> info = ReadFile(dir_ / "dump" / "info.txt");
+    EXPECT_NE(std::string(info.begin(), info.end()).find("\ndither " + word + "\n"),
+              std::string::npos);
+    const ProgramBuffer program = BuildProgramBuffer(state->displayerTemplate, state->memory);
+    EXPECT_EQ(ReadFile(dir_ / "pic.prg"),
+              std::vector<std::uint8_t>(program.begin(), program.end()));
 }
 
 TEST_F(Run, PreviewOnlySaysSo) {
@@ -207,7 +244,7 @@ TEST_F(Run, ShowsProgressOnATerminalUpTo100Percent) {
 TEST_F(Run, HelpAndVersion) {
     EXPECT_EQ(RunCli({"--help"}).out, cli::UsageText());
     EXPECT_EQ(RunCli({"-h", "--out-dir", "x"}).out, cli::UsageText());
-    EXPECT_EQ(RunCli({"--version"}).out, "zimbor-convert 1.0\n");
+    EXPECT_EQ(RunCli({"--version"}).out, "zimbor-convert " + std::string(kZimborVersion) + "\n");
 }
 
 // A batch says one line per picture, in the order given: what it converted on stdout, what failed

@@ -235,6 +235,10 @@ TEST(Process, ProgressIsOneRisingFractionOfTheWholeRun) {
         {"full, selective", Settings{}},
         {"full, no dither", Settings{.dither = DitherMode::None}},
         {"preview only, custom", Settings{.dither = DitherMode::Custom, .previewOnly = true}},
+        {"full, best", Settings{.dither = DitherMode::Best}},
+        {"preview only, best", Settings{.dither = DitherMode::Best, .previewOnly = true}},
+        {"full, best, skip YUV reduction",
+         Settings{.dither = DitherMode::Best, .skipYuvReduction = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +260,14 @@ TEST(Process, ProgressIsOneRisingFractionOfTheWholeRun) {
 TEST(Process, ACancelledRunStopsAtOnceAndTheNextRunIsWhole) {
     for (const double stopAt : {0.01, 0.5, 0.99}) {
         SCOPED_TRACE(stopAt);
+        {
+            // best stops as soon, wherever it is among its attempts.
+            auto state = std::make_unique<ConversionState>();
+            FractionLog log(stopAt);
+            const Settings best{.dither = DitherMode::Best};
+            EXPECT_TRUE(Process(*Gradient(), best, *state, log).cancelled);
+            EXPECT_LT(log.fractions.back(), stopAt + 1.0 / (ProcessPasses(best) * kHeight) + 1e-9);
+        }
         auto state = std::make_unique<ConversionState>();
         FractionLog log(stopAt);
         const ConversionResult cut = Process(*Gradient(), Settings{}, *state, log);

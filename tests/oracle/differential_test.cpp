@@ -137,8 +137,9 @@ const char* DitherName(DitherMode d) {
             return "Selective";
         case DitherMode::None:
             return "None";
+        default:
+            return zimbor::TextOf(d).word.data();
     }
-    return "?";
 }
 
 struct Case {

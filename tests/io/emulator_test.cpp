@@ -1,4 +1,4 @@
-#include "c64/emulator.hpp"
+#include "io/emulator.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
