@@ -326,10 +326,12 @@ struct DirectLayout {
 };
 
 // The colour masks, red, green, blue and alpha: in a 108- or 124-byte header, or else the
-// three after the header (without an alpha mask).
+// three after the header (without an alpha mask). A shorter header without bit fields has no
+// masks, and the bytes after it are palette or pixels, or past the end of a small file.
 std::array<std::uint32_t, 4> ReadMasks(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
     std::array<std::uint32_t, 4> masks{};
     const bool in_header = h.header_size >= kV4Header;
+    if (!in_header && h.compression != kBitfields) return masks;
     std::size_t at = kFileHeaderSize + (in_header ? kInfoHeader : h.header_size);
     for (std::size_t i = 0; i < (in_header ? 4 : 3); ++i, at += 4) {
         masks[i] = ReadLittle(bytes, at, 4);
