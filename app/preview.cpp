@@ -1,5 +1,6 @@
 #include "app/preview.hpp"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -53,6 +54,30 @@ void TImagePreview::SetZoom(int zoom) {
 void TImagePreview::SetPannable(bool pannable) {
     pannable_ = pannable;
     setCursor(pannable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void TImagePreview::AddOverlay(QLabel* label, Overlay where) {
+    label->setParent(this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlays_.emplace_back(label, where);
+    LayOutOverlays();
+}
+
+void TImagePreview::LayOutOverlays() {
+    for (auto [label, where] : overlays_) {
+        if (where == Overlay::Whole) {
+            label->setGeometry(rect());
+        } else {
+            const int height = label->hasHeightForWidth() ? label->heightForWidth(width())
+                                                          : label->sizeHint().height();
+            label->setGeometry(0, 0, width(), std::min(height, this->height()));
+        }
+    }
+}
+
+void TImagePreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutOverlays();
 }
 
 QSize TImagePreview::sizeHint() const {

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <utility>
+#include <vector>
+
+class QLabel;
 
 #include "colour/planes.hpp"
 
@@ -34,6 +38,13 @@ class TImagePreview : public QWidget {
     // Whether dragging and the wheel pan the picture (the crop preview only).
     void SetPannable(bool pannable);
 
+    // A label laid over the picture, a child of the preview: a note across its top, or a hint
+    // over all of it. Each is kept in place as the preview grows; after a label's text changes,
+    // LayOutOverlays fits its height again.
+    enum class Overlay { Top, Whole };
+    void AddOverlay(QLabel* label, Overlay where);
+    void LayOutOverlays();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -51,8 +62,10 @@ class TImagePreview : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    std::vector<std::pair<QLabel*, Overlay>> overlays_;
     QImage picture_;
     int zoom_ = kMinZoom;
     bool pannable_ = false;

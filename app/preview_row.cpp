@@ -76,6 +76,22 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Label4 = Caption(QStringLiteral("Final Processed C64 Image"), this, "Label4");
     resultOriginLabel = Caption(QString(), this, "resultOriginLabel");
     resultOriginLabel->setMinimumHeight(resultOriginLabel->fontMetrics().height());
+    staleLabel = Caption(QString(), this, "staleLabel");
+    staleLabel->setWordWrap(true);
+    staleLabel->setAlignment(Qt::AlignCenter);
+    staleLabel->setMargin(3);
+    staleLabel->setAutoFillBackground(true);
+    {
+        // White on a deep orange, which stands out on any picture.
+        QPalette colours = staleLabel->palette();
+        colours.setColor(QPalette::Window, QColor(170, 60, 0, 230));
+        colours.setColor(QPalette::WindowText, Qt::white);
+        staleLabel->setPalette(colours);
+        QFont bold = staleLabel->font();
+        bold.setBold(true);
+        staleLabel->setFont(bold);
+    }
+    staleLabel->hide();
 
     // Crop (vertical pan beside it, horizontal pan and its place below) | mapped | hires layer |
     // sprite layer | final.
@@ -84,6 +100,7 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     AddCell(Panel5, Image4, {Label2});
     AddCell(Panel6, Image5, {Label3});
     AddCell(Panel4, Image3, {Label4, resultOriginLabel});
+    Image3->AddOverlay(staleLabel, TImagePreview::Overlay::Top);
 
     connect(Image1, &TImagePreview::Dragged, this, &TPreviewRow::PanBy);
     connect(Image1, &TImagePreview::Wheeled, this, &TPreviewRow::PanBy);
@@ -134,6 +151,17 @@ void TPreviewRow::ShowResultOrigin(const QString& note, const QString& tip) {
     resultOriginLabel->setText(
         resultOriginLabel->fontMetrics().elidedText(note, Qt::ElideMiddle, kWidth));
     resultOriginLabel->setToolTip(tip);
+}
+
+void TPreviewRow::ShowOutOfDate(const QString& note) {
+    staleLabel->setText(note);
+    staleLabel->setToolTip(note.isEmpty()
+                               ? QString()
+                               : QStringLiteral("The final picture is not the conversion of the "
+                                                "crop and the settings as they stand. Process (F5) "
+                                                "converts them; the saves convert them first."));
+    staleLabel->setVisible(!note.isEmpty());
+    Image3->LayOutOverlays();
 }
 
 int TPreviewRow::HorizontalPan() const {

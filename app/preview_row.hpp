@@ -43,6 +43,9 @@ class TPreviewRow : public TPreviewStrip {
     // The note under the final preview, cut short in the middle where it is wider than the
     // preview, and its tooltip.
     void ShowResultOrigin(const QString& note, const QString& tip);
+    // The note across the top of the final preview that it does not show the conversion of the
+    // crop and settings as they stand; none when empty.
+    void ShowOutOfDate(const QString& note);
 
     // The pan: the scroll bars' positions, 0 or negative.
     int HorizontalPan() const;
@@ -89,7 +92,8 @@ class TPreviewRow : public TPreviewStrip {
     QScrollBar* ScrollBar1 = nullptr;     // horizontal pan, 0 or negative
     QScrollBar* ScrollBar2 = nullptr;     // vertical pan, 0 or negative
     QLabel* cropPlaceLabel = nullptr;     // the crop's place in the picture and its size
-    QLabel* resultOriginLabel = nullptr;  // "from <picture>", "viewing <file>"
+    QLabel* resultOriginLabel = nullptr;  // "viewing <file>"
+    QLabel* staleLabel = nullptr;         // over the final preview: out of date
 };
 
 }  // namespace zimbor

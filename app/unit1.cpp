@@ -20,6 +20,7 @@
 #include "app/emulator_run.hpp"
 #include "app/framing_panel.hpp"
 #include "app/live.hpp"
+#include "app/live_run.hpp"
 #include "app/logos.hpp"
 #include "app/menu.hpp"
 #include "app/preview_row.hpp"
@@ -90,7 +91,8 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     connect(emulatorRun, &TEmulatorRun::Failed, this,
             [this](const QString& message) { dialogs_->ShowError(this, message); });
 
-    live_ = new TLiveController([this] { Button1Click(); }, this);
+    liveRunner_ = new TLiveRunner(this);
+    live_ = new TLiveController([this] { StartLiveRun(); }, this);
     mainMenu = new TMainMenu(*this);
     ConnectParts();
     FitToContent();
@@ -161,13 +163,12 @@ void TForm1::ConnectParts() {
     connect(settingsPanel, &TSettingsPanel::ProcessRequested, this, &TForm1::Button1Click);
     connect(settingsPanel, &TSettingsPanel::DefaultsRequested, this, &TForm1::Button2Click);
     connect(settingsPanel, &TSettingsPanel::LiveToggled, this, &TForm1::onLiveToggled);
+    connect(liveRunner_, &TLiveRunner::Finished, this, &TForm1::LiveRunEnded);
     connect(settingsPanel, &TSettingsPanel::PaletteFileRequested, this, &TForm1::onLoadPaletteFile);
 
-    // With Live on, every change of a setting or of the crop asks for a run.
-    const auto changed = [this] { live_->Request(); };
-    connect(settingsPanel, &TSettingsPanel::Changed, live_, changed);
-    connect(previewStrip, &TPreviewRow::HorizontalPanChanged, live_, changed);
-    connect(previewStrip, &TPreviewRow::VerticalPanChanged, live_, changed);
+    // Every change of a setting asks for a Live run, or says that the result is out of date;
+    // the pan, the framing and the picture do the same where they change the crop.
+    connect(settingsPanel, &TSettingsPanel::Changed, this, &TForm1::InputsChanged);
 }
 
 void TForm1::FitToContent() {

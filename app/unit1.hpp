@@ -20,9 +20,9 @@
 //   ProgressBar1, StatusBar1
 // and beside it the About window (TForm2, unit2.cpp), the C64 Screen window (TScreenView,
 // screen_view.cpp) and the emulators started by Run in Emulator (TEmulatorRun,
-// emulator_run.cpp). TLiveController (live.cpp) re-runs Process on every change while "Live" is
-// checked. The picture as opened, its scaled copy and the crop live in a FramedCrop
-// (framed_crop.cpp).
+// emulator_run.cpp). TLiveController (live.cpp) asks for a run on every change while "Live" is
+// checked, and TLiveRunner (live_run.cpp) makes it on a thread of its own. The picture as opened,
+// its scaled copy and the crop live in a FramedCrop (framed_crop.cpp).
 //
 // The window's own code, by concern:
 //   unit1.cpp          building the window and wiring its parts; its size; zoom, status, drops
@@ -58,10 +58,12 @@ class TEmulatorRun;
 class TForm2;
 class TFramingPanel;
 class TLiveController;
+class TLiveRunner;
 class TMainMenu;
 class TPreviewRow;
 class TScreenView;
 class TSettingsPanel;
+struct ConversionInputs;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -96,7 +98,7 @@ class TForm1 : public QMainWindow {
     // The text of the status bar's only panel.
     QString StatusText() const;
 
-    // Whether a full conversion has finished since start-up (the saves do nothing before).
+    // Whether a full conversion has finished since start-up.
     bool ConversionDone() const;
     // What the last full conversion found, once there has been one.
     std::optional<ConversionResult> LastConversion() const;
@@ -108,8 +110,14 @@ class TForm1 : public QMainWindow {
     int Zoom() const;
 
     // What Export PNG writes: the final picture of the last full conversion at the final
-    // preview's zoom, or the C64 screen as its window shows it when that window is open.
+    // preview's zoom, in its palette, or the C64 screen as its window shows it when that window
+    // is open.
     QImage ExportPicture() const;
+
+    // Whether the previews show something other than the conversion of the picture, crop and
+    // settings as they stand: nothing converted yet, a change since, a preview-only run, a
+    // saved file viewed. The saves then convert first. False without a picture.
+    bool ResultOutOfDate() const;
 
   signals:
     // The status bar's text was set (it may not be painted yet).
@@ -144,6 +152,8 @@ class TForm1 : public QMainWindow {
     void Button1Click();            // "Process"
     void Button2Click();            // "Defaults"
     void onLiveToggled(bool live);  // "Live"
+    void StartLiveRun();            // a Live run of the crop and settings as they stand
+    void LiveRunEnded();            // its outcome shown, and kept when it is a full conversion
     void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
 
     // Building the window (unit1.cpp).
@@ -174,9 +184,18 @@ class TForm1 : public QMainWindow {
     void StopViewing();
 
     // The results (unit1_process.cpp).
+    // One Process run with these settings, its result shown and, when full, kept for the saves.
+    void RunProcess(const Settings& settings);
+    // A full conversion of the crop as it stands, when the result is out of date; whether one
+    // was made.
+    bool ConvertIfOutOfDate();
+    ConversionInputs CurrentInputs() const;
+    // A setting, the crop, the framing or the picture changed.
+    void InputsChanged();
     // Paints the mapped, hires, sprite and final previews black and blanks the pixel error.
     void ClearPreviews();
-    // The commands that write the last full conversion, and the note of where it came from.
+    // The commands that write the conversion, the note under the final preview when it is a
+    // saved file's or out of date, and a status bar that claims no result it does not show.
     void ShowResultState();
     // The C64 screen window shows the saved file being viewed, else the last full conversion.
     void ShowScreen();
@@ -188,6 +207,8 @@ class TForm1 : public QMainWindow {
     void Save(const QString& filter, std::string_view extension, Output output);
     // Asks for the name to write to, with the extension; false when the user said no.
     bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
+    // What a save says it did, with what it did first when it converted.
+    static QString DoneText(bool converted, const QString& done);
 
     // The parts, each under its object name.
     TMainMenu* mainMenu = nullptr;
@@ -213,6 +234,7 @@ class TForm1 : public QMainWindow {
     QWidget* content_ = nullptr;
     QWidget* previewArea_ = nullptr;  // the framing column and the previews
     TLiveController* live_ = nullptr;
+    TLiveRunner* liveRunner_ = nullptr;
 };
 
 }  // namespace zimbor

@@ -106,8 +106,11 @@ void TForm1::OpenPicture(const QString& path) {
         ProgressBar1->setValue(0);
         settingsPanel->SetProcessEnabled(true);
         mainMenu->SetProcessEnabled(true);
-        SetStatusText(FromUtf8(status::kLoadedPrefix) + path + damage);
+        work_->loadStatus = FromUtf8(status::kLoadedPrefix) + path + damage;
+        work_->keepLoadStatus = !damage.isEmpty();
+        SetStatusText(work_->loadStatus);
         ClearPreviews();
+        work_->fullShown = false;
         ShowResultState();
         live_->Request();
     });
@@ -141,6 +144,7 @@ void TForm1::ScrollBar1Change() {
         work_->crop.Pan(previewStrip->HorizontalPan(), previewStrip->VerticalPan());
         ShowCrop();
     });
+    InputsChanged();
 }
 
 void TForm1::ScrollBar2Change() {
@@ -190,7 +194,7 @@ void TForm1::onFramingChanged() {
     FollowPan();
     ShowCrop();
     ShowOverview();
-    live_->Request();
+    InputsChanged();
 }
 
 void TForm1::SetUpright(bool upright) {
@@ -207,7 +211,7 @@ void TForm1::onUprightToggled() {
         ShowCrop();
         StartPan();
         ShowOverview();
-        live_->Request();
+        InputsChanged();
     }
     work_->turned = turn;
 }
@@ -242,6 +246,7 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     // as they were. The colour-reduced crop has no part in a saved file.
     work_->viewed = view.shown;
     work_->viewedPath = path;
+    work_->fullShown = false;
     previewStrip->ShowSaved(view.shown.pixels, view.hires, view.sprite);
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
     ShowResultState();

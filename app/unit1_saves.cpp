@@ -1,5 +1,8 @@
-// The commands that write or run the last full conversion: Save Prg, Save Raw, Save Disk Image,
-// Export PNG and Run in Emulator.
+// The commands that write or run the conversion: Save Prg, Save Raw, Save Disk Image, Export PNG
+// and Run in Emulator. Each writes what the previews show: when they show no conversion of the
+// crop and settings as they stand (another picture, a moved crop, a changed setting, a
+// preview-only run, a saved file viewed), the crop is converted first and shown, which takes
+// milliseconds, and the status bar says so.
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,11 +62,18 @@ bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
            dialogs_->ConfirmReplace(this, FromPath(target));
 }
 
+QString TForm1::DoneText(bool converted, const QString& done) {
+    return converted ? QStringLiteral("Converted the current settings, then ") +
+                           done.at(0).toLower() + done.mid(1)
+                     : done;
+}
+
 void TForm1::Save(const QString& filter, std::string_view extension, Output output) {
     Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to save (the commands are greyed).
-        if (!conversion.conversionDone) return;
+        // Without a picture there is nothing to save (the commands are greyed).
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
+        const ConversionState& conversion = *work_->conversion;
         SaveDialog1.filters = QStringList{filter};
         // A new result is offered under its picture's name (cat.prg); once a name has been
         // chosen for it, the dialog keeps that name for the other saves, with their extension.
@@ -84,26 +94,29 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
                                                        conversion.memory, conversion.rawBuffer,
                                                        picture.completeBaseName().toStdString()));
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+        SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }
 
 QImage TForm1::ExportPicture() const {
-    // The C64 screen of the last full conversion, even while the window shows a saved file.
+    // The C64 screen of the last full conversion.
     if (screenView->isVisible()) {
         return ScaledScreen(ScreenPicture(zimbor::ShowScreen(LastShown())), screenView->Zoom(),
                             screenView->PalAspect());
     }
     const int zoom = previewStrip->FinalZoom();
     const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
-    const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
+    // In the palette it was converted with, as the final preview shows it.
+    const Plane picture =
+        PictureFromBank(work_->conversion->rawBuffer, result.overlay, work_->convertedPalette);
     return PlaneImage(picture, kWidth, kHeight)
         .scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void TForm1::onExportPng() {
     Guarded([&] {
-        if (!work_->lastFull) return;
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
         const bool screen = screenView->isVisible();
         const QFileInfo picture(work_->convertedPath);
         exportDialog.fileName = picture.dir().filePath(
@@ -115,22 +128,24 @@ void TForm1::onExportPng() {
         const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
         SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
                                                 static_cast<std::size_t>(rgb.bytesPerLine())));
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+        SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }
 
 void TForm1::onRunEmulator() {
     Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to run (the command is greyed).
-        if (!conversion.conversionDone) return;
+        // Without a picture there is nothing to run (the command is greyed).
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
+        const ConversionState& conversion = *work_->conversion;
         // The file is named after the picture, as the emulator shows its name.
         const TEmulatorRun::Started started = emulatorRun->Start(
             ConversionFileBytes(ConversionFile::Program, conversion.displayerTemplate,
                                 conversion.memory, conversion.rawBuffer, {}),
             QFileInfo(work_->convertedPath).completeBaseName());
-        SetStatusText(
-            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file)));
+        SetStatusText(DoneText(
+            converted,
+            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file))));
     });
 }
 

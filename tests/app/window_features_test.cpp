@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "app/emulator_run.hpp"
+#include "app/framing_panel.hpp"
 #include "app/live.hpp"
 #include "app/preview_strip.hpp"
 #include "app/saved_view.hpp"
@@ -208,6 +209,55 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes) {
             static_cast<std::size_t>(bytes.size())};
 }
 
+// A change after which the previews no longer show the conversion of the crop and the settings
+// as they stand; `picture` follows a new picture opened.
+struct StaleChange {
+    const char* name;
+    std::function<void(Window&, QString& picture, const QTemporaryDir& dir)> make;
+};
+
+const std::vector<StaleChange>& StaleChanges() {
+    static const std::vector<StaleChange> changes = {
+        {"another picture",
+         [](Window& w, QString& picture, const QTemporaryDir& dir) {
+             picture = SavePattern(dir, "other.png", Pattern(250, 230, 4));
+             w.Open(picture);
+         }},
+        {"crop moved", [](Window& w, QString&, const QTemporaryDir&) { w.Pan(-60, -25); }},
+        {"framing",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit);
+         }},
+        {"palette",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             QComboBox* box = w.Control<QComboBox>("paletteCombo");
+             box->setCurrentIndex(box->findText(QStringLiteral("Colodore")));
+         }},
+        {"slider", [](Window& w, QString&,
+                      const QTemporaryDir&) { w.Control<QSlider>("TrackBar4")->setValue(40); }},
+        {"Preview Only run",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+             w.Control<QPushButton>("Button1")->click();
+         }},
+        {"saved file viewed",
+         [](Window& w, QString&, const QTemporaryDir& dir) { w.Open(dir.filePath("first.prg")); }},
+        {"Upright Photos",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QAction>("uprightAction")->trigger();
+         }},
+        {"BG Col",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);
+         }},
+        {"dither mode",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QRadioButton>("RadioButton1")->click();
+         }},
+    };
+    return changes;
+}
+
 }  // namespace
 
 class WindowFeaturesTest : public QObject {
@@ -219,10 +269,12 @@ class WindowFeaturesTest : public QObject {
     void liveCoalescesChangesIntoOneRunOfTheLastState();
     void liveKeepsARequestMadeDuringARun();
     void liveStartsOffAndDefaultsLeaveIt();
+    void liveRunIsStoppedWhenSuperseded();
+    void processStopsALiveRunUnderWay();
     void spinBoxesKeepInStepWithTheSliders();
     void shortcutsAreTheStandardOnes();
     void keysRunTheirCommands();
-    void savesAreGreyedUntilAFullConversion();
+    void savesAreGreyedWithoutAPicture();
     void savesSayWhereTheyWroteAndSuggestThePicturesName();
     void diskImageHoldsTheLastFullConversionsProgram();
     void runInEmulatorStartsItOnTheProgramFileWithoutWaiting();
@@ -234,7 +286,9 @@ class WindowFeaturesTest : public QObject {
     void viewingBeforeAConversionLeavesEverythingGreyed();
     void savedFilesAreRecognisedAfterThePictures_data();
     void savedFilesAreRecognisedAfterThePictures();
-    void earlierPictureIsNamedBesideTheFinalPreview();
+    void outOfDateIsSaidOverTheFinalPreview();
+    void outputsWriteWhatIsShown_data();
+    void outputsWriteWhatIsShown();
     void cropPlaceIsShownInTheCommandLinesTerms();
     void longStatusNeverWidensTheWindow();
     void damagedPictureLoadsAndTheStatusSaysSo();
@@ -276,10 +330,10 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
         Window w;
         PrepareConverted(w);
         w.Control<QCheckBox>("liveCheck")->click();
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QCOMPARE(runs.count(), 1);
         QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
                             ReferenceNow(*w.form)->planes.MappedImage),
@@ -295,7 +349,7 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     Window w;
     PrepareConverted(w);
     w.Control<QCheckBox>("liveCheck")->click();
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
 
     // A drag's worth of pans and a slider swept end to end, before the event loop comes round.
@@ -305,7 +359,7 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     w.Control<QRadioButton>("RadioButton2")->click();
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(3);
     QCOMPARE(runs.count(), 0);
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadSettings().tone.brightness, 256);
     QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
@@ -374,12 +428,77 @@ void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     QApplication::processEvents();
     QCOMPARE(runs.count(), 0);
     w.Open(ExamplePath("cat.jpg"));
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
     w.Control<QPushButton>("Button2")->click();
     QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+}
+
+// Live runs on a thread of its own: the window answers while a run converts, a newer request
+// stops the run under way, and only the newest request's outcome is shown and saved. The runs
+// are slowed down (a pause after every line) so that they last long enough to be superseded.
+void WindowFeaturesTest::liveRunIsStoppedWhenSuperseded() {
+    QTemporaryDir dir;
+    Window w;
+    PrepareConverted(w);
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
+    runner->SetLineDelay(std::chrono::microseconds(100));
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+
+    // Each change comes while the run of the one before is under way, and stops it.
+    int stopped = 0;
+    for (int value : {30, -40, 55, 12}) {
+        w.Control<QSlider>("TrackBar1")->setValue(value);
+        if (value != 30) {
+            ++stopped;
+            QTRY_COMPARE_WITH_TIMEOUT(runner->StoppedRuns(), stopped, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(runner->Fraction() > 0.05, 10000);
+        QVERIFY(runner->Busy());
+        QCOMPARE(runs.count(), 0);
+    }
+    SettleLive(*w.form);
+    QCOMPARE(runner->StoppedRuns(), 3);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w->ReadSettings().tone.red, 12);
+    const auto newest = ReferenceNow(*w.form);
+    QCOMPARE(ShowsConversion(*w.form, *newest), QString());
+    QVERIFY(!w->ResultOutOfDate());
+    QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
+
+    // What is saved is what is shown, without another conversion.
+    w.dialogs->answers = {dir.filePath("live")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("live.prg"));
+    QCOMPARE(ReadBytes(dir.filePath("live.prg")),
+             AsBytes(BuildProgramBuffer(newest->displayerTemplate, newest->memory)));
+}
+
+// Process, or a save, while a Live run is under way: the run is stopped and its outcome never
+// replaces what Process showed.
+void WindowFeaturesTest::processStopsALiveRunUnderWay() {
+    Window w;
+    PrepareConverted(w);
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
+    runner->SetLineDelay(std::chrono::microseconds(100));
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+    w.Control<QSlider>("TrackBar5")->setValue(-20);
+    QTRY_VERIFY_WITH_TIMEOUT(runner->Fraction() > 0.05, 10000);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(runs.count(), 1);
+    const QImage shown = w.Control<TImagePreview>("Image3")->Picture();
+    SettleLive(*w.form);
+    QCOMPARE(runner->StoppedRuns(), 1);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), shown);
+    QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
 }
 
 void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
@@ -483,14 +602,16 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + ExamplePath("cat.jpg"));
 
-    // Ctrl+S does nothing yet; F5 and Ctrl+Return process, also from a spin box.
+    // Ctrl+S converts the crop and asks for a name (cancelled here); F5 and Ctrl+Return
+    // process, also from a spin box.
     QTest::keyClick(w.form.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
-    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(w.dialogs->shown.size(), std::size_t{2});
     QCOMPARE(runs.count(), 1);
+    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(runs.count(), 2);
     w.Control<QSpinBox>("greenSpin")->setFocus();
     QTest::keyClick(w.Control<QSpinBox>("greenSpin"), Qt::Key_Return, Qt::ControlModifier);
-    QCOMPARE(runs.count(), 2);
+    QCOMPARE(runs.count(), 3);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
     // Ctrl+S, Ctrl+Shift+S, Ctrl+D and Ctrl+E save now.
@@ -529,7 +650,7 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QVERIFY(aboutShown);
 }
 
-void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
+void WindowFeaturesTest::savesAreGreyedWithoutAPicture() {
     QTemporaryDir dir;
     Window w;
     const auto enabled = [&] {
@@ -537,15 +658,8 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
         for (const char* name : kResultCommands) count += w.Control<QAction>(name)->isEnabled();
         return count;
     };
-    const auto greyed = [&] { return enabled() == 0; };
-    QVERIFY(greyed());
+    QCOMPARE(enabled(), 0);
     QVERIFY(!w.Control<QAction>("processAction")->isEnabled());
-    w.Open(ExamplePath("cat.jpg"));
-    QVERIFY(greyed());
-    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
-    QVERIFY(greyed());
 
     // Triggered by their keys while greyed, they ask nothing and write nothing.
     w.dialogs->answers = {dir.filePath("pic")};
@@ -553,11 +667,14 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     QCOMPARE(w.dialogs->answers.size(), std::size_t{1});
     QVERIFY(QDir(dir.path()).isEmpty());
 
-    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
-    w.Control<QPushButton>("Button1")->click();
-    QVERIFY(!greyed());
+    // A picture is enough: they convert it first when the previews do not show its conversion.
+    w.dialogs->answers.clear();
+    w.Open(ExamplePath("cat.jpg"));
     QCOMPARE(enabled(), int(std::size(kResultCommands)));
-    // Another picture keeps them: they write the conversion made before it.
+    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
     QCOMPARE(enabled(), int(std::size(kResultCommands)));
 }
@@ -614,12 +731,8 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("disk.d64"));
     QVERIFY(w.dialogs->errors.empty());
 
-    // Another picture and a preview-only run of it change nothing that is saved: the disk holds
-    // the program file of the last full conversion, named after its picture (CAT), not after the
-    // image's name or the picture shown now.
-    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
+    // The disk holds the program file of the conversion, named after its picture (CAT), not
+    // after the image's name.
     w.dialogs->answers = {dir.filePath("pic.prg"), dir.filePath("later")};
     w.Control<QAction>("SavePrg1")->trigger();
     // A name chosen with a save's extension is offered with the disk's.
@@ -637,19 +750,35 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
                                static_cast<qsizetype>(expected.size())));
     QCOMPARE(ReadBytes(dir.filePath("later.d64")), disk);
 
+    // Another picture and a preview-only run of it: the disk holds its conversion, made first,
+    // named after it.
+    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    Settings full = w->ReadSettings();
+    full.previewOnly = false;
+    const auto other = Reference(*w.form, full);
+    w.dialogs->answers = {dir.filePath("other")};
+    w.Control<QAction>("saveDiskAction")->trigger();
+    const ProgramBuffer otherProgram = BuildProgramBuffer(other->displayerTemplate, other->memory);
+    const std::vector<std::uint8_t> otherDisk = BuildDiskImage(otherProgram, "other");
+    QVERIFY(ReadBytes(dir.filePath("other.d64")) ==
+            QByteArray(reinterpret_cast<const char*>(otherDisk.data()),
+                       static_cast<qsizetype>(otherDisk.size())));
+
     // .d64 is added only when missing (any case), and an existing image is asked about.
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("disk.D64"), dir.filePath("disk")};
     w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{});
-    QCOMPARE(ReadBytes(dir.filePath("disk.D64")), disk);
+    QCOMPARE(ReadBytes(dir.filePath("disk.D64")), ReadBytes(dir.filePath("other.d64")));
     w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("disk.d64")});
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
     files.sort(Qt::CaseSensitive);
     QCOMPARE(files, QStringList({QStringLiteral("disk.D64"), QStringLiteral("disk.d64"),
-                                 QStringLiteral("later.d64"), QStringLiteral("other.png"),
-                                 QStringLiteral("pic.prg")}));
+                                 QStringLiteral("later.d64"), QStringLiteral("other.d64"),
+                                 QStringLiteral("other.png"), QStringLiteral("pic.prg")}));
 }
 
 void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
@@ -877,20 +1006,14 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[8]));
 
-    // Nothing else changed: the crop and its place, Process, the result that the saves write,
-    // and what Export PNG writes of the C64 screen.
+    // Nothing else changed: the crop and its place, Process, the last full conversion.
     QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
     QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), place);
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled() &&
             w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
     QCOMPARE(w->LastConversion()->background, 2);
-    w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
-    w.Control<QAction>("SavePrg1")->trigger();
-    QCOMPARE(ReadBytes(dir.filePath("again.prg")), ReadBytes(dir.filePath("second.prg")));
-    w.Control<QAction>("exportPngAction")->trigger();
-    QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
-             static_cast<QRgb>(C64Palette[2]));
+    QVERIFY(!w.Control<QLabel>("staleLabel")->isVisible());
 
     // The raw file asks for the overlay colour, 0..15 from 0; a cancel changes nothing.
     w.Control<TScreenView>("screenView")->close();
@@ -903,7 +1026,7 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(asked.maximum, 15);
     QVERIFY(asked.label.contains(QStringLiteral("pic.raw")));
     QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
-    QVERIFY(w->StatusText().startsWith(QStringLiteral("Saved ")));
+    QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: ")));
     w.Open(dir.filePath("pic.raw"));
     QCOMPARE(w->StatusText(),
              QStringLiteral("Viewing pic.raw: overlay %1, background 8").arg(overlay));
@@ -919,8 +1042,29 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
     QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
     QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
+
+    // A save while a saved file is viewed converts the crop first, which ends the viewing, and
+    // writes that; the C64 screen and Export PNG follow.
+    w.Open(dir.filePath("pic.prg"));
+    QVERIFY(w->Viewing());
+    const auto current = Reference(*w.form, Settings{.background = 2});
+    w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QVERIFY(!w->Viewing());
+    QCOMPARE(ReadBytes(dir.filePath("again.prg")),
+             AsBytes(BuildProgramBuffer(current->displayerTemplate, current->memory)));
+    QVERIFY(ReadBytes(dir.filePath("again.prg")) != ReadBytes(dir.filePath("second.prg")));
+    QCOMPARE(ShowsConversion(*w.form, *current), QString());
+    QCOMPARE(
+        ScreenDifference(w.Control<TScreenView>("screenView")->Screen(),
+                         ShowScreen(ReadProgramFile(Span(ReadBytes(dir.filePath("again.prg")))))),
+        QString());
+    w.Control<QAction>("exportPngAction")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("screen.png"));
+    QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[2]));
     QVERIFY(w.dialogs->errors.empty());
 }
@@ -1042,28 +1186,141 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     }
 }
 
-void WindowFeaturesTest::earlierPictureIsNamedBesideTheFinalPreview() {
+void WindowFeaturesTest::outOfDateIsSaidOverTheFinalPreview() {
     QTemporaryDir dir;
     Window w;
-    const QString other = SavePattern(dir, "other.png", Pattern(200, 200, 3));
-    // Nothing converted yet: nothing to say.
-    w.Open(other);
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
-    w.Open(ExamplePath("cat.jpg"));
-    w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
+    QLabel* note = w.Control<QLabel>("staleLabel");
+    QVERIFY(!note->isVisible());
+    // Over the final preview, across its top.
+    QCOMPARE(note->parentWidget(), w.Control<TImagePreview>("Image3"));
 
-    w.Open(other);
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
-    QVERIFY(w.Control<QLabel>("resultOriginLabel")->isVisible());
-    QVERIFY(w.Control<QLabel>("resultOriginLabel")->parentWidget() ==
-            w.Control<QFrame>("Panel4")->parentWidget());
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    // A picture not yet converted.
+    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Not converted \u2014 press Process (F5)"));
+    QCOMPARE(note->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(note->width(), w.Control<TImagePreview>("Image3")->width());
+    QVERIFY(w->ResultOutOfDate());
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QVERIFY(!note->isVisible());
+    QVERIFY(!w->ResultOutOfDate());
+    const QImage converted = w.Control<TImagePreview>("Image3")->Picture();
+
+    // A setting changed: the final preview still shows the conversion made before, and the
+    // status bar no longer says "Processed"; back as it was, the conversion is up to date again.
+    w.Control<QSlider>("TrackBar2")->setValue(25);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Out of date \u2014 press Process (F5)"));
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), converted);
+    QVERIFY2(w->StatusText().startsWith(QStringLiteral("Out of date")),
+             qPrintable(w->StatusText()));
+    w.Control<QSlider>("TrackBar2")->setValue(0);
+    QVERIFY(!note->isVisible());
+    QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
+
+    // Preview Only alone changes no result; a preview-only run leaves none shown.
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    QVERIFY(!note->isVisible());
+    w.Control<QPushButton>("Button1")->click();
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Not converted \u2014 press Process (F5)"));
+    QCOMPARE(w->StatusText(), QStringLiteral("C64 color conversion only  "));
     w.Control<QCheckBox>("CheckBox3")->setChecked(false);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
+    QVERIFY(!note->isVisible());
+}
+
+void WindowFeaturesTest::outputsWriteWhatIsShown_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("output");
+    const char* outputs[] = {"SavePrg1", "SaveRaw1", "saveDiskAction", "exportPngAction",
+                             "runEmulatorAction"};
+    for (std::size_t i = 0; i < StaleChanges().size(); ++i) {
+        const char* output = outputs[i % std::size(outputs)];
+        QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(StaleChanges()[i].name, output)))
+            << static_cast<int>(i) << QString::fromLatin1(output);
+    }
+}
+
+// After a change, each way of writing the result converts the crop and the settings as they
+// stand, shows that, and writes it, and the status bar says both.
+void WindowFeaturesTest::outputsWriteWhatIsShown() {
+    QFETCH(int, change);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    // A stand-in emulator that copies the file it is given.
+    const QString ran = dir.filePath("ran.prg");
+    const QString emulator = WriteScript(
+        dir, "emulator", QStringLiteral("cp \"$1\" '%1.part' && mv '%1.part' '%1'\n").arg(ran));
+    EnvironmentGuard environment;
+    environment.Set("ZIMBOR_EMULATOR", ("'" + emulator + "' {}").toUtf8());
+
+    // A photograph turned a quarter by its Exif tag, converted and saved as it is shown.
+    QString picture = WriteBytes(dir, "tagged.jpg", TaggedJpeg(Pattern(300, 200, 6), 6));
+    Window w;
+    w.Open(picture);
+    w.Pan(-20, -10);
+    w.Control<QPushButton>("Button1")->click();
+    w.dialogs->answers = {dir.filePath("first")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("first.prg"));
+    QVERIFY(!w->ResultOutOfDate());
+    const QImage before = w.Control<TImagePreview>("Image1")->Picture();
+
+    const StaleChange& c = StaleChanges()[static_cast<std::size_t>(change)];
+    c.make(w, picture, dir);
+    QVERIFY(w->ResultOutOfDate());
+    // Over the final preview: out of date, or the saved file's name.
+    QVERIFY(w.Control<QLabel>("staleLabel")->isVisible() || w->Viewing());
+    QVERIFY2(!w->StatusText().startsWith(QStringLiteral("Processed")), qPrintable(w->StatusText()));
+    if (QByteArray(c.name) == "Upright Photos") {
+        QVERIFY(w.Control<TImagePreview>("Image1")->Picture() != before);
+    }
+
+    Settings settings = w->ReadSettings();
+    settings.previewOnly = false;
+    const auto expected = Reference(*w.form, settings);
+    const QByteArray program =
+        AsBytes(BuildProgramBuffer(expected->displayerTemplate, expected->memory));
+    const QString target = dir.filePath("out");
+    w.dialogs->answers = {target};
+    w.Control<QAction>(qPrintable(output))->trigger();
+    QVERIFY(w.dialogs->errors.empty());
+
+    // Shown ...
+    QCOMPARE(ShowsConversion(*w.form, *expected), QString());
+    QVERIFY(!w->ResultOutOfDate());
+    QVERIFY(!w.Control<QLabel>("staleLabel")->isVisible());
+    // ... and written.
+    QString written;
+    if (output == "SavePrg1") {
+        written = target + ".prg";
+        QCOMPARE(ReadBytes(written), program);
+    } else if (output == "SaveRaw1") {
+        written = target + ".raw";
+        QCOMPARE(ReadBytes(written), AsBytes(expected->rawBuffer));
+    } else if (output == "saveDiskAction") {
+        written = target + ".d64";
+        const std::vector<std::uint8_t> disk =
+            BuildDiskImage(Span(program), QFileInfo(picture).completeBaseName().toStdString());
+        QVERIFY(ReadBytes(written) == QByteArray(reinterpret_cast<const char*>(disk.data()),
+                                                 static_cast<qsizetype>(disk.size())));
+    } else if (output == "exportPngAction") {
+        written = target + ".png";
+        // In the palette it was converted with, as the final preview shows it.
+        const TImagePreview* final = w.Control<TImagePreview>("Image3");
+        QCOMPARE(DecodePng(written),
+                 final->Picture().scaled(144 * final->Zoom(), 168 * final->Zoom()));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 15000);
+        QCOMPARE(ReadBytes(ran), program);
+        QVERIFY2(w->StatusText().startsWith(
+                     QStringLiteral("Converted the current settings, then started ") + emulator),
+                 qPrintable(w->StatusText()));
+        return;
+    }
+    QCOMPARE(w->StatusText(),
+             QStringLiteral("Converted the current settings, then saved ") + written);
 }
 
 void WindowFeaturesTest::cropPlaceIsShownInTheCommandLinesTerms() {
@@ -1144,6 +1401,16 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QVERIFY2(w->StatusText().startsWith(QStringLiteral("Loaded ") + cut + "; warning: "),
              qPrintable(w->StatusText()));
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
+
+    // With Live on, the run that follows the Open leaves the warning in sight, and converts.
+    Window live;
+    live.Control<QCheckBox>("liveCheck")->click();
+    QSignalSpy runs(live.form.get(), &TForm1::Processed);
+    live.Open(cut);
+    SettleLive(*live.form);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(live->StatusText(), w->StatusText());
+    QVERIFY(!live->ResultOutOfDate());
 }
 
 // A named pipe would block a read for good: it is refused at once with a message box, and the
@@ -1270,10 +1537,12 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
+    QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+    palette->setCurrentIndex(palette->findText(QStringLiteral("Colodore")));
     w.Control<QPushButton>("Button1")->click();
     w->SetZoom(2);
 
-    // The final picture at the final preview's zoom.
+    // The final picture at the final preview's zoom, in the palette it shows.
     w.dialogs->answers = {dir.filePath("final")};
     w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.png"));

@@ -640,11 +640,11 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
         w.Open(tagged);
         change.prepare(w);
         w.Control<QCheckBox>("liveCheck")->click();
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         const QImage before = w.Control<TImagePreview>("Image1")->Picture();
         change.make(w);
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QVERIFY2(runs.count() == 1, change.name);
         QVERIFY2(w.Control<TImagePreview>("Image1")->Picture() != before, change.name);
         QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
@@ -656,15 +656,15 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     w.Open(tagged);
     w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
     w.Control<QCheckBox>("liveCheck")->click();
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
     QLineEdit* edit = w.Control<QSpinBox>("percentSpin")->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("75"));
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 0);
     QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadFraming().percent, 75);
     // The crop was larger than the 100 x 150 picture: it is centred on the larger one.

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QRadioButton>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "app/dialogs.hpp"
+#include "app/live.hpp"
+#include "app/live_run.hpp"
 #include "app/preview.hpp"
 #include "app/unit1.hpp"
 #include "fli/process.hpp"
@@ -124,6 +128,21 @@ struct Window {
     }
 };
 
+// Lets Live do what it was asked: the event loop goes round until no run is waiting to start,
+// under way or waiting for the one under way, so that the newest request's outcome is shown.
+// Live runs on a thread of its own; the test program stops if they do not end in 20 seconds.
+inline void SettleLive(const TForm1& form) {
+    const auto* controller = Control<TLiveController>(form, "liveController");
+    const auto* runner = Control<TLiveRunner>(form, "liveRunner");
+    const QDeadlineTimer deadline(20000);
+    QApplication::processEvents();
+    while (controller->Pending() || runner->Busy()) {
+        if (deadline.hasExpired()) qFatal("Live never settled");
+        QTest::qWait(1);
+    }
+    QApplication::processEvents();
+}
+
 inline QString ExamplePath(const char* name) {
     return QStringLiteral(ZIMBOR_EXAMPLES_DIR "/") + QString::fromLatin1(name);
 }
@@ -145,6 +164,25 @@ inline QString SavePattern(const QTemporaryDir& dir, const QString& name, const 
     const QString path = dir.filePath(name);
     if (!image.save(path)) qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+// A JPEG of the image with an Exif Orientation tag (1..8) in an APP1 segment after its JFIF
+// header, as a camera writes it.
+inline QByteArray TaggedJpeg(const QImage& image, int orientation) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "jpg", 95)) qFatal("cannot make a JPEG");
+    // "Exif", a big-endian TIFF header, and IFD0 with the one entry: tag 0x0112, SHORT, 1.
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25);
+    exif.append(char(orientation)).append(QByteArray(6, '\0'));
+    const int length = static_cast<int>(exif.size()) + 2;
+    const QByteArray segment =
+        QByteArray("\xff\xe1", 2).append(char(length >> 8)).append(char(length & 0xFF)) + exif;
+    // After SOI and the APP0 segment that follows it.
+    const int app0 = 4 + ((static_cast<unsigned char>(jpeg.at(4)) << 8) |
+                          static_cast<unsigned char>(jpeg.at(5)));
+    return jpeg.left(app0) + segment + jpeg.mid(app0);
 }
 
 inline QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

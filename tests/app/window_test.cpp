@@ -130,8 +130,8 @@ class WindowTest : public QObject {
     void processShowsTheConversion();
     void processShowsEveryReportAndPaintsOnce();
     void defaultsResetOnlyTheSettings();
-    void savesDoNothingBeforeAFullConversion();
-    void saveWritesTheLastFullConversion();
+    void savesDoNothingWithoutAPicture();
+    void saveWritesTheConversionShown();
     void saveAsksBeforeReplacing();
     void failedSaveShowsAMessageAndLeavesNothing_data();
     void failedSaveShowsAMessageAndLeavesNothing();
@@ -770,52 +770,53 @@ void WindowTest::defaultsResetOnlyTheSettings() {
                             w.Control<TImagePreview>("Image5")->Picture()};
     for (std::size_t i = 0; i < std::size(previews); ++i) QCOMPARE(after[i], previews[i]);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), label);
-    QCOMPARE(w->StatusText(), status);
     QVERIFY(w->ConversionDone());
+    // The previews are no longer the conversion of the settings: the status bar no longer says
+    // "Processed", and the note over the final preview says so.
+    QCOMPARE(status, QStringLiteral("Processed                  "));
+    QVERIFY2(w->StatusText().startsWith(QStringLiteral("Out of date")),
+             qPrintable(w->StatusText()));
+    QVERIFY(w->ResultOutOfDate());
+    QVERIFY(w.Control<QLabel>("staleLabel")->isVisible());
 }
 
-void WindowTest::savesDoNothingBeforeAFullConversion() {
+void WindowTest::savesDoNothingWithoutAPicture() {
     QTemporaryDir dir;
     Window w;
-    const auto trySaves = [&] {
-        w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-        w.Control<QAction>("SavePrg1")->trigger();
-        w.Control<QAction>("SaveRaw1")->trigger();
-    };
-    // At start-up, with a picture, and after a preview-only run: no dialog, no message, no file.
-    trySaves();
-    w.Open(ExamplePath("cat.jpg"));
-    w.dialogs->shown.clear();
-    trySaves();
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
-    trySaves();
+    // At start-up: no dialog, no message, no file.
+    w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(!w->ConversionDone());
     QVERIFY(w.dialogs->shown.empty());
     QVERIFY(w.dialogs->errors.empty());
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-void WindowTest::saveWritesTheLastFullConversion() {
+void WindowTest::saveWritesTheConversionShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-200, -100);
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(15);  // "L Grey"
     w.Control<QPushButton>("Button1")->click();
-    const auto first = Reference(*w.form, Settings{.background = 15});
 
-    // Another picture and a preview-only run of it change nothing that is saved.
+    // Another picture and a preview-only run of it: the saves convert it first, as the previews
+    // would show it after Process.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
     QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
     QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentIndex(), 15);
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QPushButton>("Button1")->click();
+    const auto other = Reference(*w.form, Settings{.background = 15});
 
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Converted the current settings, then saved ") +
+                                  dir.filePath("pic.prg"));
     w.Control<QAction>("SaveRaw1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w.dialogs->shown.size(), std::size_t{4});  // two Opens, two saves
     const FileDialog& prg = w.dialogs->shown[2];
@@ -826,11 +827,15 @@ void WindowTest::saveWritesTheLastFullConversion() {
     // The save dialog is shared and offers the name chosen last.
     QCOMPARE(raw.fileName, dir.filePath("pic"));
 
+    // What was saved is what the previews show now: the full conversion of the crop, Preview
+    // Only notwithstanding.
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), other->planes.FinalImage), QString());
+    QVERIFY(w.Control<QCheckBox>("CheckBox3")->isChecked());
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
-    QCOMPARE(program, AsBytes(BuildProgramBuffer(first->displayerTemplate, first->memory)));
+    QCOMPARE(program, AsBytes(BuildProgramBuffer(other->displayerTemplate, other->memory)));
     QCOMPARE(program.at(26), char(15));
     const QByteArray bank = ReadBytes(dir.filePath("pic.raw"));
-    QCOMPARE(bank, AsBytes(first->rawBuffer));
+    QCOMPARE(bank, AsBytes(other->rawBuffer));
     QCOMPARE(program.mid(14338), bank);
     QVERIFY(w.dialogs->replaceQuestions.empty());
 }
