@@ -160,4 +160,10 @@ void TMainMenu::SetUpright(bool upright) {
     uprightAction->setChecked(upright);
 }
 
+void TMainMenu::ShareKeysWith(QWidget& window) const {
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        if (!action->shortcuts().isEmpty()) window.addAction(action);
+    }
+}
+
 }  // namespace zimbor

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMainWindow;
+class QWidget;
 class QMenu;
 class QMenuBar;
 
@@ -38,6 +39,9 @@ class TMainMenu : public QObject {
     // Upright Photos: whether JPEGs are turned as their Exif tag says.
     bool Upright() const;
     void SetUpright(bool upright);
+    // Gives another window of the program the commands' keys, so that they work there as in
+    // the main window (F5, Ctrl+S, Ctrl+Q from the C64 Screen window).
+    void ShareKeysWith(QWidget& window) const;
 
   signals:
     void OpenRequested();

@@ -12,8 +12,9 @@
 namespace zimbor {
 namespace {
 
-// The space between a preview and its frame.
-constexpr int kPreviewMargin = 8;
+// The space between a preview and its frame: narrow, so that the five previews and the framing
+// column stand in one row in a window 960 pixels wide.
+constexpr int kPreviewMargin = 2;
 
 // A framed preview: the image with a margin around it.
 TImagePreview* PreviewIn(QFrame* panel, const char* name, const QString& tip) {
@@ -74,6 +75,11 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Label2 = Caption(QStringLiteral("HI-res FLI Layer"), this, "Label2");
     Label3 = Caption(QStringLiteral("Sprite Overlay"), this, "Label3");
     Label4 = Caption(QStringLiteral("Final Processed C64 Image"), this, "Label4");
+    // A caption wider than its preview wraps rather than widen the row.
+    for (QLabel* caption : {Label1, Label2, Label3, Label4}) {
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
     resultOriginLabel = Caption(QString(), this, "resultOriginLabel");
     resultOriginLabel->setMinimumHeight(resultOriginLabel->fontMetrics().height());
     staleLabel = Caption(QString(), this, "staleLabel");

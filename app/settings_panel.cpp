@@ -21,8 +21,9 @@ namespace {
 
 // The side of the colour swatches beside the tone sliders.
 constexpr int kSwatchSide = 14;
-// The tone sliders' least width: about two steps of the value a pixel of travel.
-constexpr int kSliderWidth = 256;
+// The tone sliders' least width: under three steps of the value a pixel of travel, and narrow
+// enough for the settings to fit a window 960 pixels wide.
+constexpr int kSliderWidth = 224;
 
 QFrame* Swatch(QColor colour, QWidget* parent, const char* name) {
     auto* swatch = Named(new QFrame(parent), name);

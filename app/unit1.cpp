@@ -23,6 +23,7 @@
 #include "app/live_run.hpp"
 #include "app/logos.hpp"
 #include "app/menu.hpp"
+#include "app/preview.hpp"
 #include "app/preview_row.hpp"
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
@@ -32,14 +33,23 @@
 namespace zimbor {
 namespace {
 
-// A scroll area that asks for the whole of its content, so that the window opens at the size
-// of its controls and shows scroll bars only on a screen too small for them.
-class FittingScrollArea final : public QScrollArea {
+// The progress bar's width at the status bar's end.
+constexpr int kProgressWidth = 160;
+
+// The previews' own scroll area: it asks for room for the strip as it is arranged, so that the
+// window opens with the previews in full, and scrolls them when a fixed zoom needs more room
+// than the window has.
+class PreviewScrollArea final : public QScrollArea {
   public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override {
         const int frame = 2 * frameWidth();
         return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        // A preview and a half: the rest scrolls.
+        const int frame = 2 * frameWidth();
+        return QSize(kWidth + frame, kHeight / 2 + frame);
     }
 };
 
@@ -60,18 +70,22 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     setWindowIcon(QIcon(QPixmap::fromImage(AboutLogo())));
     setAcceptDrops(true);
 
-    scrollArea_ = new FittingScrollArea(this);
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setWidget(BuildContent());
-    scrollArea_->installEventFilter(this);
-    setCentralWidget(scrollArea_);
+    setCentralWidget(BuildContent());
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     statusPanel = Caption(QString(), StatusBar1, "statusPanel");
     // A long path is cut off at the window's edge rather than widen the window.
     statusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(statusPanel, 1);
+    // The progress bar stands at the status bar's end, and only while work runs.
+    ProgressBar1 = Named(new QProgressBar(StatusBar1), "ProgressBar1");
+    ProgressBar1->setRange(0, kHeight);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setToolTip(QStringLiteral("How far the running stage has gone"));
+    ProgressBar1->setFixedWidth(kProgressWidth);
+    StatusBar1->addPermanentWidget(ProgressBar1);
+    ProgressBar1->hide();
     setStatusBar(StatusBar1);
 
     OpenDialog1.mode = FileDialog::Mode::Open;
@@ -94,6 +108,7 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     liveRunner_ = new TLiveRunner(this);
     live_ = new TLiveController([this] { StartLiveRun(); }, this);
     mainMenu = new TMainMenu(*this);
+    mainMenu->ShareKeysWith(*screenView);
     ConnectParts();
     FitToContent();
 }
@@ -101,38 +116,38 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
 TForm1::~TForm1() = default;
 
 QWidget* TForm1::BuildContent() {
-    content_ = Named(new QWidget(scrollArea_), "content");
+    content_ = Named(new QWidget(this), "content");
     QWidget* content = content_;
     auto* layout = new QVBoxLayout(content);
-    // The content never shrinks below what its controls need; the scroll area scrolls instead.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     titlelogo = Named(new QLabel(content), "titlelogo");
     titlelogo->setPixmap(QPixmap::fromImage(TitleLogo()));
-    titlelogo->setFixedSize(kTitleLogoWidth, kTitleLogoHeight);
+    // Decoration only: the layout may squeeze it, and FitTitle hides it where the window is too
+    // low for it and the controls, so that it never holds the window larger than they need.
+    titlelogo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    titlelogo->setMinimumSize(1, 1);
+    titlelogo->setMaximumSize(kTitleLogoWidth, kTitleLogoHeight);
     layout->addWidget(titlelogo, 0, Qt::AlignLeft);
 
-    // The framing column, then the previews.
+    // The framing column, then the previews in an area of their own that takes the room the
+    // window has and scrolls when a fixed zoom needs more.
     previewArea_ = Named(new QWidget(content), "previewArea");
     auto* previews = new QHBoxLayout(previewArea_);
     previews->setContentsMargins(0, 0, 0, 0);
-    // Always as large as the two ask, as the strip is.
-    previews->setSizeConstraint(QLayout::SetFixedSize);
     framingPanel = new TFramingPanel(previewArea_);
     previews->addWidget(framingPanel, 0, Qt::AlignTop);
-    previewStrip = new TPreviewRow(previewArea_);
-    previews->addWidget(previewStrip, 0, Qt::AlignTop);
-    layout->addWidget(previewArea_, 0, Qt::AlignLeft);
+    previewScroll_ = Named(new PreviewScrollArea(previewArea_), "previewScroll");
+    previewScroll_->setFrameShape(QFrame::NoFrame);
+    previewScroll_->setWidgetResizable(false);
+    previewScroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewStrip = new TPreviewRow(previewScroll_);
+    previewScroll_->setWidget(previewStrip);
+    previewScroll_->viewport()->installEventFilter(this);
+    previews->addWidget(previewScroll_, 1);
+    layout->addWidget(previewArea_, 1);
     settingsPanel = new TSettingsPanel(content);
     layout->addWidget(settingsPanel, 0, Qt::AlignLeft);
-
-    ProgressBar1 = Named(new QProgressBar(content), "ProgressBar1");
-    ProgressBar1->setRange(0, kHeight);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setToolTip(QStringLiteral("How far the running stage has gone"));
-    layout->addWidget(ProgressBar1);
-    layout->addStretch(1);
+    content->installEventFilter(this);
     return content;
 }
 
@@ -172,81 +187,65 @@ void TForm1::ConnectParts() {
 }
 
 void TForm1::FitToContent() {
-    if (previewStrip->FixedZoom() != kFitZoom) {
-        // Wrap the previews for the widest window the screen allows, then fit the window.
-        if (const QScreen* where = screen()) {
-            const int chrome = width() - scrollArea_->maximumViewportSize().width();
-            const QMargins margins = content_->layout()->contentsMargins();
-            previewStrip->FitTo(QSize(where->availableGeometry().width() - chrome - margins.left() -
-                                          margins.right() - BesideStrip(),
-                                      QWIDGETSIZE_MAX));
-        }
-    }
     // Settle the layouts from the innermost out, so that the sizes asked for below are those of
-    // the new zoom rather than the last one.
+    // the controls as built.
     const QList<QWidget*> inside = content_->findChildren<QWidget*>();
     for (auto child = inside.crbegin(); child != inside.crend(); ++child) {
         if (QLayout* layout = (*child)->layout()) layout->activate();
     }
     content_->layout()->activate();
-    scrollArea_->updateGeometry();
     layout()->invalidate();
     QSize wanted = sizeHint();
     if (const QScreen* where = screen()) {
-        // Where the screen cuts the window short, the scroll bar that appears takes room from
-        // the other direction, so that direction asks for it too.
-        const QSize available = where->availableGeometry().size();
-        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        if (wanted.width() > available.width()) wanted.rheight() += bar;
-        if (wanted.height() > available.height()) wanted.rwidth() += bar;
-        wanted = wanted.boundedTo(available);
+        wanted = wanted.boundedTo(where->availableGeometry().size());
     }
     resize(wanted);
-    // A shown window fits its previews now; a new one does when it is shown and laid out.
-    if (isVisible()) FitPreviews();
 }
 
 void TForm1::FitPreviews() {
-    // The strip gets what the window's content area leaves once the rest of the content has
-    // what it asks for. The area is taken without scroll bars, so that the bars that a choice
-    // brings or removes never change the choice.
-    const QSize area = scrollArea_->maximumViewportSize();
-    QLayout* column = content_->layout();
-    const QMargins margins = column->contentsMargins();
-    int rest = margins.top() + margins.bottom();
-    for (int i = 0; i < column->count(); ++i) {
-        QLayoutItem* item = column->itemAt(i);
-        if (item->widget() == previewArea_ || item->spacerItem() != nullptr) continue;
-        rest += item->sizeHint().height() + column->spacing();
-    }
-    QSize available(area.width() - margins.left() - margins.right() - BesideStrip(),
-                    area.height() - rest);
+    // The strip gets the room of its scroll area. The room is taken without scroll bars, so that
+    // the bars that a choice brings or removes never change the choice.
+    QSize available = previewScroll_->maximumViewportSize();
     StripArrangement choice = previewStrip->Choose(available);
     // A strip taller than the area brings a vertical scroll bar, which takes width.
     if (previewStrip->SizeFor(choice).height() > available.height()) {
         available.rwidth() -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         choice = previewStrip->Choose(available);
     }
-    if (choice != previewStrip->Arrangement()) {
-        previewStrip->Apply(choice);
-        // The strip's new size reaches the area around it at once; the content follows in the
-        // next pass of the event loop, as it would if the strip stood in it directly.
-        previewStrip->layout()->activate();
-        previewArea_->layout()->activate();
-    }
+    if (choice != previewStrip->Arrangement()) previewStrip->Apply(choice);
 }
 
-int TForm1::BesideStrip() const {
-    return framingPanel->sizeHint().width() + previewArea_->layout()->spacing();
+void TForm1::FitTitle() {
+    // The banner shows when the window has room for it above the framing column and the
+    // previews at their smallest, in one row.
+    const QLayout* column = content_->layout();
+    const QMargins margins = column->contentsMargins();
+    const StripArrangement smallest{kMinZoom, kMinZoom, 4, true};
+    const int row = std::max(previewStrip->SizeFor(smallest).height(),
+                             framingPanel->minimumSizeHint().height());
+    const int needed = margins.top() + margins.bottom() + kTitleLogoHeight + row +
+                       settingsPanel->sizeHint().height() + 2 * column->spacing();
+    const bool room = content_->height() >= needed;
+    if (room != titlelogo->isVisibleTo(content_)) titlelogo->setVisible(room);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scrollArea_ && event->type() == QEvent::Resize) FitPreviews();
+    if (event->type() == QEvent::Resize) {
+        if (watched == content_) FitTitle();
+        if (watched == previewScroll_->viewport()) FitPreviews();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::Exit1Click() {
     close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The program ends with its main window: the C64 Screen window goes with it rather than
+    // keep the program running on its own.
+    screenView->close();
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::About1Click() {
@@ -267,11 +266,9 @@ void TForm1::SetZoom(int zoom) {
     screenView->SetFixedZoom(previewStrip->FixedZoom());
     const int fixed = previewStrip->FixedZoom();
     mainMenu->ShowZoom(fixed);
-    if (fixed == kFitZoom) {
-        FitPreviews();
-    } else {
-        FitToContent();
-    }
+    // The window keeps its size: the previews take its room, and scroll at a zoom that needs
+    // more.
+    FitPreviews();
 }
 
 int TForm1::Zoom() const {

@@ -8,16 +8,17 @@
 //   menu          TMainMenu (menu.cpp): File (Open, Save Prg, Save Raw, Save Disk Image,
 //                 Export PNG, Run in Emulator, Exit), View (zoom, C64 Screen, Upright Photos),
 //                 About
-//   titlelogo
+//   titlelogo     the banner, hidden where the window is too low for it and the controls
 //   framing       TFramingPanel (framing_panel.cpp), left of the previews: the overview of the
 //                 crop (TCropOverview, crop_overview.cpp), the picture's size and scale, the
 //                 scale, "PAL aspect"
 //   previews      TPreviewRow (preview_row.cpp), laid out as a TPreviewStrip
 //                 (preview_strip.cpp): crop with its scroll bars and place | mapped | hires |
-//                 sprite | final with its origin
+//                 sprite | final with its notes; in a scroll area of their own (previewScroll)
+//                 that takes the room the window leaves, so that no zoom resizes the window
 //   settings      TSettingsPanel (settings_panel.cpp): Process, Live | modes | distances, pixel
 //                 error, palette | Preview Only, Defaults, BG Col | tone sliders with their values
-//   ProgressBar1, StatusBar1
+//   StatusBar1    with ProgressBar1 at its end while work runs
 // and beside it the About window (TForm2, unit2.cpp), the C64 Screen window (TScreenView,
 // screen_view.cpp) and the emulators started by Run in Emulator (TEmulatorRun,
 // emulator_run.cpp). TLiveController (live.cpp) asks for a run on every change while "Live" is
@@ -27,7 +28,8 @@
 // The window's own code, by concern:
 //   unit1.cpp          building the window and wiring its parts; its size; zoom, status, drops
 //   unit1_open.cpp     opening a picture, its framing and pan; viewing a saved file
-//   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold
+//   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold and
+//                      whether the previews still show it
 //   unit1_saves.cpp    Save Prg, Save Raw, Save Disk Image, Export PNG, Run in Emulator
 #pragma once
 
@@ -44,6 +46,7 @@
 #include "fli/process.hpp"
 #include "intake/framing.hpp"
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
@@ -103,8 +106,8 @@ class TForm1 : public QMainWindow {
     // What the last full conversion found, once there has been one.
     std::optional<ConversionResult> LastConversion() const;
 
-    // The previews' zoom: kFitZoom (0) fits them to the window, 1 to 3 fixes it and the window
-    // fits itself to the new size.
+    // The previews' zoom: kFitZoom (0) fits them to the window, 1 to 3 fixes it; the window
+    // keeps its size and the previews scroll where they need more room.
     void SetZoom(int zoom);
     // The zoom of the crop preview, as it stands now.
     int Zoom() const;
@@ -128,6 +131,7 @@ class TForm1 : public QMainWindow {
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -159,10 +163,13 @@ class TForm1 : public QMainWindow {
     // Building the window (unit1.cpp).
     QWidget* BuildContent();
     void ConnectParts();
+    // The window's first size: the controls and the previews at their smallest zoom, as far as
+    // the screen allows.
     void FitToContent();
+    // The previews arranged for the room of their scroll area.
     void FitPreviews();
-    // The room the framing column takes beside the previews.
-    int BesideStrip() const;
+    // The banner shown or hidden for the window's height.
+    void FitTitle();
     void SetStatusText(const QString& text);
 
     // Runs a handler's body; an exception that escapes it is shown in a message box.
@@ -230,9 +237,9 @@ class TForm1 : public QMainWindow {
 
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<Work> work_;
-    QScrollArea* scrollArea_ = nullptr;
-    QWidget* content_ = nullptr;
-    QWidget* previewArea_ = nullptr;  // the framing column and the previews
+    QWidget* content_ = nullptr;            // the central widget
+    QScrollArea* previewScroll_ = nullptr;  // the previews' own room
+    QWidget* previewArea_ = nullptr;        // the framing column and the previews
     TLiveController* live_ = nullptr;
     TLiveRunner* liveRunner_ = nullptr;
 };

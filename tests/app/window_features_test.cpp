@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -137,12 +138,21 @@ void Settle() {
     for (int pass = 0; pass < 10; ++pass) QApplication::processEvents();
 }
 
-// Whether the widget lies wholly inside the part of the window's content that is in view.
+// Whether the widget lies wholly inside the window's content and inside the part of every
+// scroll area around it that is in view.
 bool InSight(const TForm1& form, const QWidget* widget) {
-    const auto* area = form.findChild<QScrollArea*>();
-    const QWidget* viewport = area->viewport();
-    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
-    return widget->isVisible() && viewport->rect().contains(shown);
+    if (!widget->isVisible()) return false;
+    const QWidget* content = form.centralWidget();
+    if (!content->rect().contains(QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()))) {
+        return false;
+    }
+    for (const QWidget* up = widget->parentWidget(); up != content; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr &&
+            !up->rect().contains(QRect(widget->mapTo(up, QPoint(0, 0)), widget->size()))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Sets environment variables for one test and puts them back as they were after it.
@@ -297,7 +307,10 @@ class WindowFeaturesTest : public QObject {
     void screenViewShowsWhatTheCommandLineRenders();
     void screenViewPalAspectAndZoom();
     void exportWritesThePictureAsShown();
-    void everythingIsInSightAt1024x600();
+    void everythingIsInSightOnSmallScreens_data();
+    void everythingIsInSightOnSmallScreens();
+    void zoomNeverResizesTheWindow();
+    void keysWorkFromTheScreenWindow();
     void finalPreviewStaysInSightAtEveryZoom();
     void previewsGrowWithTheWindow();
 };
@@ -1573,12 +1586,27 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
              QStringList({QStringLiteral("final.png"), QStringLiteral("screen.png")}));
 }
 
-void WindowFeaturesTest::everythingIsInSightAt1024x600() {
+void WindowFeaturesTest::everythingIsInSightOnSmallScreens_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("1024 x 600") << QSize(1024, 600) << true;
+    QTest::newRow("1024 x 600 below a panel") << QSize(1024, 540) << false;
+    // A 1920 x 1080 screen at scale factor 2 is 960 x 540 to the window, and a panel and the
+    // window's frame take some of that.
+    QTest::newRow("1920 x 1080 at scale factor 2") << QSize(960, 480) << false;
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << true;
+}
+
+// Every control in sight without scrolling, the banner only where there is room for it.
+void WindowFeaturesTest::everythingIsInSightOnSmallScreens() {
+    QFETCH(QSize, size);
+    QFETCH(bool, banner);
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->resize(1024, 600);
+    w->resize(size);
     Settle();
-    QCOMPARE(w->size(), QSize(1024, 600));
+    QCOMPARE(w->size(), size);
+    QCOMPARE(w.Control<QLabel>("titlelogo")->isVisible(), banner);
     for (const TImagePreview* preview :
          {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
           w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
@@ -1597,6 +1625,69 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
     QVERIFY(w.Control<QStatusBar>("StatusBar1")->geometry().bottom() < w->height());
 }
 
+// The zoom never changes the window's size: the previews scroll in their own area when they
+// need more room, and the other controls stay where they are.
+void WindowFeaturesTest::zoomNeverResizesTheWindow() {
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w->resize(1024, 600);
+    Settle();
+    const QScrollArea* area = w.Control<QScrollArea>("previewScroll");
+    const char* kept[] = {"Button1",       "liveCheck", "RadioButton1", "RadioButton4",
+                          "CheckBox2",     "CheckBox3", "ComboBox1",    "paletteCombo",
+                          "TrackBar1",     "TrackBar5", "contrastSpin", "scaleCombo",
+                          "palAspectCheck"};
+    for (const char* zoom : {"zoom3Action", "zoom2Action", "zoom1Action", "zoomFitAction"}) {
+        w.Control<QAction>(zoom)->trigger();
+        Settle();
+        QCOMPARE(w->size(), QSize(1024, 600));
+        for (const char* name : kept) {
+            QVERIFY2(InSight(*w.form, w.Control<QWidget>(name)),
+                     qPrintable(name + QStringLiteral(" at ") + zoom));
+        }
+        const bool scrolls =
+            w.Control<QWidget>("previewStrip")->height() > area->viewport()->height();
+        QCOMPARE(scrolls, QByteArray(zoom) == "zoom3Action" || QByteArray(zoom) == "zoom2Action");
+        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+    }
+}
+
+// The keys of the commands work from the C64 Screen window too; Escape closes it, and Ctrl+Q
+// there ends the program, with every window of it.
+void WindowFeaturesTest::keysWorkFromTheScreenWindow() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    TScreenView* view = w.Control<TScreenView>("screenView");
+    const auto showView = [&] {
+        w.Control<QAction>("c64ScreenAction")->trigger();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view);
+    };
+    QVERIFY(showView());
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(runs.count(), 1);
+    w.dialogs->answers = {dir.filePath("pic")};
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadBytes(dir.filePath("pic.prg")).size(), qsizetype(kProgramFileSize));
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!view->isVisible());
+    QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
+    QVERIFY(w->isVisible());
+
+    // No window of the program is left open to keep it running.
+    QVERIFY(showView());
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        for (const QWidget* up = window; up != nullptr; up = up->parentWidget()) {
+            if (up == w.form.get())
+                QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        }
+    }
+}
+
 void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
@@ -1608,8 +1699,8 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
             const QString where =
                 QStringLiteral("%1 x %2 at %3x").arg(size.width()).arg(size.height()).arg(zoom);
             QCOMPARE(w.Control<TImagePreview>("Image3")->size(), QSize(144 * zoom, 168 * zoom));
-            // In sight from the left end of the window's content: never pushed off the right.
-            const auto* viewport = w->findChild<QScrollArea*>()->viewport();
+            // In sight from the left end of the previews' area: never pushed off the right.
+            const auto* viewport = w.Control<QScrollArea>("previewScroll")->viewport();
             const QRect shown(w.Control<TImagePreview>("Image3")->mapTo(viewport, QPoint(0, 0)),
                               w.Control<TImagePreview>("Image3")->size());
             QVERIFY2(shown.left() >= 0 && shown.right() < viewport->width(), qPrintable(where));

@@ -579,6 +579,7 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
     Window w;
     w.Open(SavePattern(dir, "exact.bmp", picture));
     const QWidget* content = w.Control<QWidget>("content");
+    const QSize size = w->size();
 
     for (int zoom : {2, 3, 1}) {
         (zoom == 1   ? w.Control<QAction>("zoom1Action")
@@ -600,7 +601,9 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
             }
         }
 
-        // Nothing is squeezed below its least size or pushed out of its parent.
+        // Nothing is squeezed below its least size or pushed out of its parent, but for the
+        // strip in the previews' own scroll area, which scrolls.
+        const QWidget* scrolled = w.Control<QWidget>("previewStrip");
         for (const QWidget* child : content->findChildren<QWidget*>()) {
             // The parts inside Qt's own compound widgets are the toolkit's to size.
             if (!child->isVisibleTo(content) || child->objectName().startsWith("qt_")) continue;
@@ -608,16 +611,12 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
             const QSize least = child->minimumSizeHint();
             QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
                      qPrintable(name));
+            if (child == scrolled) continue;
             QVERIFY2(child->parentWidget()->rect().contains(child->geometry()), qPrintable(name));
         }
         QVERIFY(content->width() >= content->minimumSizeHint().width());
-        // The window grows to show all of it, as far as the screen allows.
-        const QSize available = w->screen()->availableGeometry().size();
-        const QWidget* viewport = content->parentWidget();
-        QVERIFY(viewport->width() >= content->minimumSizeHint().width() ||
-                w->width() >= available.width());
-        QVERIFY(viewport->height() >= content->minimumSizeHint().height() ||
-                w->height() >= available.height());
+        // The window keeps its size.
+        QCOMPARE(w->size(), size);
     }
 }
 
