@@ -6,6 +6,8 @@
 #include <QString>
 #include <string_view>
 
+#include "colour/palette.hpp"
+
 namespace zimbor {
 
 // The control under its name, as the tests and the style sheet find it.
@@ -17,6 +19,12 @@ Widget* Named(Widget* widget, const char* name) {
 
 inline QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A C64 colour by its number and name, as the command line gives it: "8 (Orange)".
+inline QString ColourName(int index) {
+    return QStringLiteral("%1 (%2)").arg(index).arg(
+        FromUtf8(C64ColourNames[static_cast<std::size_t>(index & 15)]));
 }
 
 // A raised frame around a group of controls or a preview.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -42,6 +43,15 @@ TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
                     standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)),
                     "Open a JPEG, BMP or PNG picture, or view a program or raw file saved by this "
                     "converter");
+    recentMenu = Named(File1->addMenu(QStringLiteral("Open &Recent")), "recentMenu");
+    recentMenu->setToolTipsVisible(true);
+    clearRecentAction =
+        Named(new QAction(QStringLiteral("&Clear Recent"), this), "clearRecentAction");
+    clearRecentAction->setToolTip(QStringLiteral("Forget the pictures and files opened last"));
+    clearRecentAction->setStatusTip(clearRecentAction->toolTip());
+    connect(clearRecentAction, &QAction::triggered, this, &TMainMenu::ClearRecentRequested);
+    connect(recentMenu, &QMenu::aboutToShow, this, &TMainMenu::RecentMenuShowing);
+    ShowRecentFiles({});
     SavePrg1 =
         command(File1, "&Save Prg", "SavePrg1",
                 standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)),
@@ -146,6 +156,30 @@ void TMainMenu::ShowZoom(int zoom) {
     zoom1Action->setChecked(zoom == 1);
     zoom2Action->setChecked(zoom == 2);
     zoom3Action->setChecked(zoom == 3);
+}
+
+void TMainMenu::ShowRecentFiles(const QStringList& files) {
+    // The files' actions go with the menu's contents; "Clear Recent" stays.
+    recentMenu->removeAction(clearRecentAction);
+    for (QAction* old : recentMenu->actions()) {
+        recentMenu->removeAction(old);
+        old->deleteLater();
+    }
+    int number = 0;
+    for (const QString& file : files) {
+        ++number;
+        // The first nine have their number as the accelerator.
+        const QString prefix = number < 10 ? QStringLiteral("&%1 ").arg(number) : QString();
+        QAction* open = recentMenu->addAction(prefix + QFileInfo(file).fileName());
+        open->setObjectName(QStringLiteral("recentFileAction"));
+        open->setData(file);
+        open->setToolTip(file);
+        open->setStatusTip(file);
+        connect(open, &QAction::triggered, this, [this, file] { emit RecentFileChosen(file); });
+    }
+    recentMenu->addSeparator();
+    recentMenu->addAction(clearRecentAction);
+    recentMenu->setEnabled(!files.isEmpty());
 }
 
 void TMainMenu::ShowScreenShown(bool shown) {

@@ -27,9 +27,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     try {
+        if (arguments.resetSettings) zimbor::TForm1::ForgetSettings();
         zimbor::TForm1 form1(zimbor::MakeQtDialogs());
-        form1.SetFraming(arguments.framing);
-        form1.SetUpright(arguments.upright);
+        // The options, where given, over what the window remembers.
+        if (arguments.framingGiven) form1.SetFraming(arguments.framing);
+        if (!arguments.upright) form1.SetUpright(false);
         form1.show();
         // zimbor PICTURE opens the picture as "&Open" would, then puts the crop where --x and
         // --y say.

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,10 +26,12 @@
 #include "app/menu.hpp"
 #include "app/preview.hpp"
 #include "app/preview_row.hpp"
+#include "app/remembered.hpp"
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
 #include "app/unit1_work.hpp"
 #include "app/unit2.hpp"
+#include "colour/vpl.hpp"
 
 namespace zimbor {
 namespace {
@@ -90,7 +93,13 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
 
     OpenDialog1.mode = FileDialog::Mode::Open;
     OpenDialog1.filters = {
-        QStringLiteral("Pictures and saved C64 files (*.jpg *.jpeg *.bmp *.png *.prg *.raw)"),
+        QStringLiteral("Pictures, crops and saved C64 files (*.jpg *.jpeg *.jpe *.jfif *.bmp "
+                       "*.dib *.png *.ppm *.prg *.raw)"),
+        QStringLiteral("JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)"),
+        QStringLiteral("BMP pictures (*.bmp *.dib)"),
+        QStringLiteral("PNG pictures (*.png)"),
+        QStringLiteral("PPM crops, 144 x 168 (*.ppm)"),
+        QStringLiteral("Saved C64 programs and raw files (*.prg *.raw)"),
         QStringLiteral("All files (*)")};
     SaveDialog1.mode = FileDialog::Mode::Save;
     exportDialog.mode = FileDialog::Mode::Save;
@@ -111,9 +120,85 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     mainMenu->ShareKeysWith(*screenView);
     ConnectParts();
     FitToContent();
+    Recall();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    Remember();
+}
+
+void TForm1::ForgetSettings() {
+    TRemembered::Forget();
+}
+
+void TForm1::Recall() {
+    remembered_ = std::make_unique<TRemembered>();
+    const WindowMemory m = remembered_->Window();
+    if (!m.geometry.isEmpty()) restoreGeometry(m.geometry);
+    if (!m.screenGeometry.isEmpty()) screenView->restoreGeometry(m.screenGeometry);
+    SetZoom(m.zoom);
+    SetFraming(m.framing);
+    SetUpright(m.upright);
+    settingsPanel->SetDitherWord(m.dither);
+    settingsPanel->SetDistances(m.yuvDistance, m.skipYuvReduction);
+    settingsPanel->ChoosePalette(m.palette);
+    if (!m.paletteFile.isEmpty()) {
+        // A palette file that has gone or changed is left out, and the status bar says so.
+        try {
+            const Palette palette = ReadVicePaletteFile(ToPath(m.paletteFile));
+            settingsPanel->AddPalette(QFileInfo(m.paletteFile).fileName(), palette, m.paletteFile);
+        } catch (const std::exception& e) {
+            SetStatusText(QStringLiteral("The palette file remembered was not loaded: ") +
+                          QString::fromLocal8Bit(e.what()));
+        }
+    }
+    settingsPanel->SetLive(m.live);
+    mainMenu->ShowRecentFiles(remembered_->RecentFiles());
+}
+
+void TForm1::Remember() {
+    WindowMemory m;
+    m.geometry = saveGeometry();
+    // The C64 Screen window's place, once it has had one.
+    m.screenGeometry =
+        screenShown_ ? screenView->saveGeometry() : remembered_->Window().screenGeometry;
+    m.zoom = previewStrip->FixedZoom();
+    m.framing = ReadFraming();
+    m.live = settingsPanel->Live();
+    m.upright = mainMenu->Upright();
+    m.dither = settingsPanel->DitherWord();
+    m.yuvDistance = settingsPanel->YuvDistance();
+    m.skipYuvReduction = settingsPanel->SkipYuvReduction();
+    m.paletteFile = settingsPanel->PaletteFile();
+    m.palette = m.paletteFile.isEmpty() ? settingsPanel->PaletteCaption() : QString();
+    remembered_->SetWindow(m);
+}
+
+void TForm1::AddRecentFile(const QString& path) {
+    remembered_->AddRecentFile(QFileInfo(path).absoluteFilePath());
+    mainMenu->ShowRecentFiles(remembered_->RecentFiles());
+}
+
+void TForm1::DropGoneRecentFiles() {
+    QStringList files = remembered_->RecentFiles();
+    files.removeIf([](const QString& file) { return !QFileInfo::exists(file); });
+    remembered_->SetRecentFiles(files);
+    mainMenu->ShowRecentFiles(files);
+}
+
+void TForm1::onRecentFileChosen(const QString& path) {
+    // One that can no longer be opened is dropped from the list; the status bar says why.
+    if (OpenFile(path) != Opened::Refused) return;
+    QStringList files = remembered_->RecentFiles();
+    files.removeAll(path);
+    remembered_->SetRecentFiles(files);
+    mainMenu->ShowRecentFiles(files);
+}
+
+void TForm1::onClearRecent() {
+    remembered_->SetRecentFiles({});
+    mainMenu->ShowRecentFiles({});
+}
 
 QWidget* TForm1::BuildContent() {
     content_ = Named(new QWidget(this), "content");
@@ -153,6 +238,9 @@ QWidget* TForm1::BuildContent() {
 
 void TForm1::ConnectParts() {
     connect(mainMenu, &TMainMenu::OpenRequested, this, &TForm1::Open1Click);
+    connect(mainMenu, &TMainMenu::RecentFileChosen, this, &TForm1::onRecentFileChosen);
+    connect(mainMenu, &TMainMenu::RecentMenuShowing, this, &TForm1::DropGoneRecentFiles);
+    connect(mainMenu, &TMainMenu::ClearRecentRequested, this, &TForm1::onClearRecent);
     connect(mainMenu, &TMainMenu::SavePrgRequested, this, &TForm1::SavePrg1Click);
     connect(mainMenu, &TMainMenu::SaveRawRequested, this, &TForm1::SaveRaw1Click);
     connect(mainMenu, &TMainMenu::SaveDiskImageRequested, this, &TForm1::onSaveDiskImage);
@@ -165,7 +253,9 @@ void TForm1::ConnectParts() {
     connect(mainMenu, &TMainMenu::ScreenToggled, screenView, &QWidget::setVisible);
     connect(screenView, &TScreenView::VisibilityChanged, mainMenu, &TMainMenu::ShowScreenShown);
     connect(screenView, &TScreenView::VisibilityChanged, this, [this](bool shown) {
-        if (shown) ShowScreen();
+        if (!shown) return;
+        screenShown_ = true;
+        ShowScreen();
     });
 
     connect(previewStrip, &TPreviewRow::HorizontalPanChanged, this, &TForm1::ScrollBar1Change);
@@ -183,6 +273,7 @@ void TForm1::ConnectParts() {
 
     // Every change of a setting asks for a Live run, or says that the result is out of date;
     // the pan, the framing and the picture do the same where they change the crop.
+    connect(settingsPanel, &TSettingsPanel::Changed, this, &TForm1::FollowBackground);
     connect(settingsPanel, &TSettingsPanel::Changed, this, &TForm1::InputsChanged);
 }
 

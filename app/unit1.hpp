@@ -47,6 +47,8 @@
 #include "intake/framing.hpp"
 
 class QCloseEvent;
+class QDir;
+class QFileInfo;
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
@@ -64,6 +66,8 @@ class TLiveController;
 class TLiveRunner;
 class TMainMenu;
 class TPreviewRow;
+class TRemembered;
+enum class DialogFolder;
 class TScreenView;
 class TSettingsPanel;
 struct ConversionInputs;
@@ -72,8 +76,14 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
+    // The window as it was left the last time (app/remembered.hpp); Defaults still gives the
+    // converter's own settings.
     explicit TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent = nullptr);
+    // Remembers the window for the next time.
     ~TForm1() override;
+
+    // Forgets what the windows remembered: the next one starts as at the first start.
+    static void ForgetSettings();
 
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
     // dialog, the command line and a file dropped on the window. A program or raw file saved by
@@ -142,6 +152,8 @@ class TForm1 : public QMainWindow {
     // what they do for the commands added since. Each one shows an error that escapes it in a
     // message box and leaves the window as far as it got.
     void Open1Click();
+    void onRecentFileChosen(const QString& path);  // File > Open Recent
+    void onClearRecent();                          // File > Open Recent > Clear Recent
     void SavePrg1Click();
     void SaveRaw1Click();
     void onSaveDiskImage();  // "Save Disk Image": the program file on a .d64
@@ -161,6 +173,12 @@ class TForm1 : public QMainWindow {
     void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
 
     // Building the window (unit1.cpp).
+    // What the window remembers between runs of the program, restored and kept.
+    void Recall();
+    void Remember();
+    void AddRecentFile(const QString& path);
+    // Drops the recent files that no longer exist, before the menu shows them.
+    void DropGoneRecentFiles();
     QWidget* BuildContent();
     void ConnectParts();
     // The window's first size: the controls and the previews at their smallest zoom, as far as
@@ -177,6 +195,17 @@ class TForm1 : public QMainWindow {
     void Guarded(Body&& body);
 
     // The picture and its crop (unit1_open.cpp).
+    // Opens a picture or views a saved file: whether it did, or the user cancelled, or the
+    // file was refused or failed (the window then says why).
+    enum class Opened { Opened, Cancelled, Refused };
+    Opened OpenFile(const QString& path);
+    // The background colour (BG Col in the palette) as a canvas colour: what a transparent PNG
+    // is composited onto.
+    std::uint32_t BackgroundCanvasColour() const;
+    // What the status bar adds after "Loaded ..." for a transparent PNG.
+    QString TransparencyNote() const;
+    // A transparent PNG composited again when the background colour has changed.
+    void FollowBackground();
     // Whether a picture has been opened (the crop shows one).
     bool PictureOpen() const;
     void ShowCrop();
@@ -187,7 +216,8 @@ class TForm1 : public QMainWindow {
     // The overview and the numbers beside it, for the picture and framing as they stand.
     void ShowOverview();
     // Shows a program or raw file in the previews and the C64 screen, and nothing else.
-    void ViewSavedFile(const QString& path, SavedFileKind kind);
+    // False when the user cancelled the question for a raw file's overlay colour.
+    bool ViewSavedFile(const QString& path, SavedFileKind kind);
     void StopViewing();
 
     // The results (unit1_process.cpp).
@@ -214,6 +244,8 @@ class TForm1 : public QMainWindow {
     void Save(const QString& filter, std::string_view extension, Output output);
     // Asks for the name to write to, with the extension; false when the user said no.
     bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
+    // The folder a save dialog offers: where it saved last, else the picture's.
+    QDir SaveFolder(DialogFolder dialog, const QFileInfo& picture) const;
     // What a save says it did, with what it did first when it converted.
     static QString DoneText(bool converted, const QString& done);
 
@@ -236,6 +268,8 @@ class TForm1 : public QMainWindow {
     FileDialog paletteDialog;
 
     std::unique_ptr<WindowDialogs> dialogs_;
+    std::unique_ptr<TRemembered> remembered_;
+    bool screenShown_ = false;  // the C64 Screen window has been open
     std::unique_ptr<Work> work_;
     QWidget* content_ = nullptr;            // the central widget
     QScrollArea* previewScroll_ = nullptr;  // the previews' own room

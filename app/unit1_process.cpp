@@ -10,6 +10,7 @@
 #include "app/live_run.hpp"
 #include "app/menu.hpp"
 #include "app/preview_row.hpp"
+#include "app/remembered.hpp"
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
 #include "app/unit1_work.hpp"
@@ -158,9 +159,12 @@ void TForm1::onLoadPaletteFile() {
     Guarded([&] {
         paletteDialog.filters =
             QStringList{QStringLiteral("VICE palette (*.vpl)"), QStringLiteral("All files (*)")};
+        paletteDialog.folder = remembered_->Folder(DialogFolder::Palette);
         if (!dialogs_->Execute(this, paletteDialog)) return;
+        const QFileInfo chosen(paletteDialog.fileName);
+        remembered_->SetFolder(DialogFolder::Palette, chosen.absolutePath());
         const Palette palette = ReadVicePaletteFile(ToPath(paletteDialog.fileName));
-        settingsPanel->AddPalette(QFileInfo(paletteDialog.fileName).fileName(), palette);
+        settingsPanel->AddPalette(chosen.fileName(), palette, chosen.absoluteFilePath());
         SetStatusText(QStringLiteral("Palette loaded from ") + paletteDialog.fileName);
     });
 }

@@ -13,6 +13,7 @@
 #include "app/emulator_run.hpp"
 #include "app/images.hpp"
 #include "app/preview_row.hpp"
+#include "app/remembered.hpp"
 #include "app/screen_view.hpp"
 #include "app/unit1_work.hpp"
 #include "c64/conversion_files.hpp"
@@ -53,6 +54,11 @@ void TForm1::onSaveDiskImage() {
     Save(QStringLiteral("D64 disk image (*.d64)"), kDiskImageExtension, Output::Disk);
 }
 
+QDir TForm1::SaveFolder(DialogFolder dialog, const QFileInfo& picture) const {
+    const QString folder = remembered_->Folder(dialog);
+    return folder.isEmpty() ? picture.dir() : QDir(folder);
+}
+
 bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
                        std::filesystem::path& target) {
     if (!dialogs_->Execute(this, dialog)) return false;
@@ -75,12 +81,13 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         const bool converted = ConvertIfOutOfDate();
         const ConversionState& conversion = *work_->conversion;
         SaveDialog1.filters = QStringList{filter};
-        // A new result is offered under its picture's name (cat.prg); once a name has been
-        // chosen for it, the dialog keeps that name for the other saves, with their extension.
+        // A new result is offered under its picture's name (cat.prg), in the folder saved in
+        // last (else the picture's); once a name has been chosen for it, the dialog keeps that
+        // name for the other saves, with their extension.
         const QFileInfo picture(work_->convertedPath);
         if (work_->namedResult != work_->result) {
-            SaveDialog1.fileName =
-                picture.dir().filePath(picture.completeBaseName() + FromUtf8(extension));
+            SaveDialog1.fileName = SaveFolder(DialogFolder::Save, picture)
+                                       .filePath(picture.completeBaseName() + FromUtf8(extension));
         } else {
             SaveDialog1.fileName = WithSaveExtension(SaveDialog1.fileName, extension);
         }
@@ -94,6 +101,7 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
                                                        conversion.memory, conversion.rawBuffer,
                                                        picture.completeBaseName().toStdString()));
+        remembered_->SetFolder(DialogFolder::Save, FromPath(target.parent_path()));
         SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }
@@ -119,15 +127,17 @@ void TForm1::onExportPng() {
         const bool converted = ConvertIfOutOfDate();
         const bool screen = screenView->isVisible();
         const QFileInfo picture(work_->convertedPath);
-        exportDialog.fileName = picture.dir().filePath(
-            picture.completeBaseName() + (screen ? QStringLiteral("-screen") : QString()) +
-            QStringLiteral(".png"));
+        exportDialog.fileName = SaveFolder(DialogFolder::Export, picture)
+                                    .filePath(picture.completeBaseName() +
+                                              (screen ? QStringLiteral("-screen") : QString()) +
+                                              QStringLiteral(".png"));
         std::filesystem::path target;
         if (!AskTarget(exportDialog, ".png", target)) return;
         const QImage rgb = ExportPicture().convertToFormat(QImage::Format_RGB888);
         const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
         SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
                                                 static_cast<std::size_t>(rgb.bytesPerLine())));
+        remembered_->SetFolder(DialogFolder::Export, FromPath(target.parent_path()));
         SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }

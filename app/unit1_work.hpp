@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/framed_crop.hpp"
 #include "app/unit1.hpp"
@@ -45,6 +46,10 @@ struct TForm1::Work {
     // as it says.
     ExifOrientation orientation = ExifOrientation::Upright;
     bool turned = false;
+    // A PNG with transparent pixels: its file as opened, and the canvas colour it is
+    // composited onto now.
+    std::vector<std::uint8_t> transparentPng;
+    std::uint32_t matte = 0;
     // The state of the conversion shown; a Live run's own state takes its place when the run
     // is a full conversion.
     std::unique_ptr<ConversionState> conversion = std::make_unique<ConversionState>();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -29,6 +30,8 @@
 #include <map>
 #include <optional>
 
+#include "app/arguments.hpp"
+#include "app/controls.hpp"
 #include "app/emulator_run.hpp"
 #include "app/framing_panel.hpp"
 #include "app/live.hpp"
@@ -303,10 +306,16 @@ class WindowFeaturesTest : public QObject {
     void longStatusNeverWidensTheWindow();
     void damagedPictureLoadsAndTheStatusSaysSo();
     void paletteIsChosenLoadedAndReset();
-    void specialFileIsRefusedWithAMessageAndNoWait();
+    void specialFilesAreRefusedAsAFolderIs_data();
+    void specialFilesAreRefusedAsAFolderIs();
     void screenViewShowsWhatTheCommandLineRenders();
     void screenViewPalAspectAndZoom();
     void exportWritesThePictureAsShown();
+    void settingsSurviveARestart();
+    void paletteFileIsLoadedAgainOrLeftOut();
+    void openRecentListsTheLastTen();
+    void dialogsStartWhereTheyWereLastUsed();
+    void resetSettingsStartsAfresh();
     void everythingIsInSightOnSmallScreens_data();
     void everythingIsInSightOnSmallScreens();
     void zoomNeverResizesTheWindow();
@@ -1003,7 +1012,10 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Open(dir.filePath("pic.prg"));
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w->StatusText(),
-             QStringLiteral("Viewing pic.prg: overlay %1, background 8").arg(overlay));
+             QStringLiteral("Viewing pic.prg: overlay %1 (%2), background 8 "
+                            "(Orange)")
+                 .arg(overlay)
+                 .arg(FromUtf8(C64ColourNames[static_cast<std::size_t>(overlay)])));
     QVERIFY(w->Viewing());
     QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
     QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
@@ -1028,21 +1040,25 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w->LastConversion()->background, 2);
     QVERIFY(!w.Control<QLabel>("staleLabel")->isVisible());
 
-    // The raw file asks for the overlay colour, 0..15 from 0; a cancel changes nothing.
+    // The raw file asks for the overlay colour, one of the 16 by number and name beside its
+    // colour, from 0; a cancel changes nothing.
     w.Control<TScreenView>("screenView")->close();
-    w.dialogs->numbers = {std::nullopt, overlay};
+    w.dialogs->colours = {std::nullopt, overlay};
     w.Open(dir.filePath("pic.raw"));
-    QCOMPARE(w.dialogs->numberQuestions.size(), std::size_t{1});
-    const NumberQuestion& asked = w.dialogs->numberQuestions.front();
+    QCOMPARE(w.dialogs->colourQuestions.size(), std::size_t{1});
+    const ColourQuestion& asked = w.dialogs->colourQuestions.front();
     QCOMPARE(asked.value, 0);
-    QCOMPARE(asked.minimum, 0);
-    QCOMPARE(asked.maximum, 15);
+    QCOMPARE(asked.names.size(), 16);
+    QCOMPARE(asked.names.at(8), QStringLiteral("8 (Orange)"));
+    QCOMPARE(asked.colours.size(), 16);
+    QCOMPARE(asked.colours.at(8).rgb(), QColor(static_cast<QRgb>(C64Palette[8])).rgb());
     QVERIFY(asked.label.contains(QStringLiteral("pic.raw")));
     QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
     QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: ")));
     w.Open(dir.filePath("pic.raw"));
-    QCOMPARE(w->StatusText(),
-             QStringLiteral("Viewing pic.raw: overlay %1, background 8").arg(overlay));
+    QVERIFY2(
+        w->StatusText().startsWith(QStringLiteral("Viewing pic.raw: overlay %1 (").arg(overlay)),
+        qPrintable(w->StatusText()));
     QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
     QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
     QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
@@ -1189,8 +1205,8 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     if (outcome == "Not opened") {
         QVERIFY(w.dialogs->errors.empty());
         QCOMPARE(w->StatusText(),
-                 QStringLiteral("Not opened: %1 is not a JPEG, BMP or PNG picture, nor a program "
-                                "or raw file saved by this converter")
+                 QStringLiteral("Not opened: %1 is not a JPEG, BMP or PNG picture, nor a 144 x "
+                                "168 PPM crop, nor a program or raw file saved by this converter")
                      .arg(path));
     } else {
         QCOMPARE(w.dialogs->errors,
@@ -1426,18 +1442,41 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QVERIFY(!live->ResultOutOfDate());
 }
 
-// A named pipe would block a read for good: it is refused at once with a message box, and the
-// window goes on as it was.
-void WindowFeaturesTest::specialFileIsRefusedWithAMessageAndNoWait() {
+void WindowFeaturesTest::specialFilesAreRefusedAsAFolderIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("named pipe") << "pipe"
+                                << "is a named pipe, not a file";
+    QTest::newRow("device") << "device"
+                            << "is a device, not a file";
+}
+
+// A folder, a named pipe (which would block a read for good) and a device are refused the same
+// way, at once, in the status bar, and the window goes on as it was.
+void WindowFeaturesTest::specialFilesAreRefusedAsAFolderIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
     QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("pipe.jpg"));
-    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QString path = QStringLiteral("/dev/null");
+    if (kind == "folder") {
+        path = dir.filePath(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+    } else if (kind == "pipe") {
+        path = dir.filePath(QStringLiteral("pipe.jpg"));
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
     Window w;
-    w.Open(fifo);  // returns: nothing writes to the pipe
-    QCOMPARE(w.dialogs->errors.size(), 1);
-    QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("not a regular file")),
-             qPrintable(w.dialogs->errors.front()));
-    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
+    w.Open(SavePattern(dir, "good.png", Pattern(300, 200)));
+    w.Pan(-10, -20);
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
+    w.Open(path);  // returns: nothing writes to the pipe
+    QVERIFY(w.dialogs->errors.empty());
+    QCOMPARE(w->StatusText(), QStringLiteral("Not opened: %1 %2").arg(path, why));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
+    QCOMPARE(w->windowTitle(), QStringLiteral("good.png - Zimbor Converter"));
 }
 
 void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
@@ -1570,7 +1609,8 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
         ->setChecked(true);
     w.dialogs->answers = {dir.filePath("screen")};
     w.Control<QAction>("exportPngAction")->trigger();
-    QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat-screen.png"));
+    // In the folder exported to last.
+    QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("cat-screen.png"));
     const QImage screen = DecodePng(dir.filePath("screen.png"));
     QCOMPARE(screen.size(), QSize(599, 400));
     QCOMPARE(screen, w.Control<TScreenView>("screenView")->Picture());
@@ -1584,6 +1624,220 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("screen.png")});
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({QStringLiteral("final.png"), QStringLiteral("screen.png")}));
+}
+
+// What the window remembers comes back in the next one; the settings that belong to the picture
+// at hand (the tone sliders, BG Col, Preview Only) start afresh.
+void WindowFeaturesTest::settingsSurviveARestart() {
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w->resize(1000, 520);
+        QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+        palette->setCurrentIndex(palette->findText(QStringLiteral("Colodore")));
+        w.Control<QAction>("zoom2Action")->trigger();
+        w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+        w.Control<QSpinBox>("percentSpin")->setValue(35);
+        w.Control<QCheckBox>("palAspectCheck")->setChecked(true);
+        w.Control<QCheckBox>("liveCheck")->setChecked(true);
+        w.Control<QAction>("uprightAction")->trigger();
+        w.Control<QRadioButton>("RadioButton1")->click();
+        w.Control<QCheckBox>("CheckBox2")->setChecked(false);
+        w.Control<QCheckBox>("CheckBox4")->setChecked(true);
+        w.Control<QAction>("c64ScreenAction")->trigger();
+        w.Control<TScreenView>("screenView")->resize(700, 480);
+        // Not remembered.
+        w.Control<QSlider>("TrackBar1")->setValue(40);
+        w.Control<QComboBox>("ComboBox1")->setCurrentIndex(5);
+        w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    }
+    Window w(place);
+    QCOMPARE(w->size(), QSize(1000, 520));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("Colodore"));
+    QCOMPARE(w->Zoom(), 2);
+    QVERIFY(w.Control<QAction>("zoom2Action")->isChecked());
+    QCOMPARE(w->ReadFraming().mode, ScaleMode::Percent);
+    QCOMPARE(w->ReadFraming().percent, 35);
+    QVERIFY(w->ReadFraming().palAspect);
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
+    QCOMPARE(w->ReadSettings().dither, DitherMode::Custom);
+    QVERIFY(!w->ReadSettings().yuvDistance);
+    QVERIFY(w->ReadSettings().skipYuvReduction);
+    QCOMPARE(w.Control<TScreenView>("screenView")->size(), QSize(700, 480));
+    QCOMPARE(w->ReadSettings().tone.red, 0);
+    QCOMPARE(w->ReadSettings().background, 0);
+    QVERIFY(!w->ReadSettings().previewOnly);
+
+    // Defaults keeps its meaning: the conversion's settings of the converter's own window go
+    // back; the zoom, the framing, Live and Upright Photos stay.
+    w.Control<QPushButton>("Button2")->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
+    QCOMPARE(w->ReadSettings().dither, DitherMode::Selective);
+    QVERIFY(w->ReadSettings().yuvDistance && !w->ReadSettings().skipYuvReduction);
+    QCOMPARE(w->Zoom(), 2);
+    QCOMPARE(w->ReadFraming().percent, 35);
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
+}
+
+// A VICE palette file chosen is loaded again at the next start; one that has gone since is
+// left out, politely.
+void WindowFeaturesTest::paletteFileIsLoadedAgainOrLeftOut() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.vpl"));
+    QVERIFY(QFile::copy(QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl"), file));
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+        w.dialogs->answers = {file};
+        palette->setCurrentIndex(palette->count() - 1);
+        emit palette->activated(palette->count() - 1);
+        QCOMPARE(palette->currentText(), QStringLiteral("mine.vpl"));
+    }
+    {
+        Window w(place);
+        QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("mine.vpl"));
+        QVERIFY(w->ReadSettings().palette == FindBuiltInPalette("pepto")->palette);
+        QCOMPARE(w->StatusText(), QString());
+    }
+    QVERIFY(QFile::remove(file));
+    Window w(place);
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
+    QVERIFY(w.dialogs->errors.empty());
+    QVERIFY2(w->StatusText().startsWith(
+                 QStringLiteral("The palette file remembered was not loaded: ") + file),
+             qPrintable(w->StatusText()));
+}
+
+// File > Open Recent: the last ten pictures and saved files opened, newest first, across a
+// restart; a file that has gone is dropped, or refused when chosen; Clear Recent forgets them.
+void WindowFeaturesTest::openRecentListsTheLastTen() {
+    QTemporaryDir dir;
+    const auto place = std::make_shared<SettingsPlace>();
+    QStringList files;
+    {
+        Window w(place);
+        QVERIFY(!w.Control<QMenu>("recentMenu")->isEnabled());
+        for (int i = 0; i < 11; ++i) {
+            files.prepend(SavePattern(dir, QStringLiteral("p%1.png").arg(i), Pattern(150, 170, i)));
+            w.Open(files.front());
+        }
+        w.Control<QPushButton>("Button1")->click();
+        w.dialogs->answers = {dir.filePath("saved")};
+        w.Control<QAction>("SavePrg1")->trigger();
+        // A saved file viewed counts; a refused one does not.
+        w.Open(dir.filePath("saved.prg"));
+        files.prepend(dir.filePath("saved.prg"));
+        w.Open(dir.filePath("missing.png"));
+    }
+    Window w(place);
+    QMenu* menu = w.Control<QMenu>("recentMenu");
+    QVERIFY(menu->isEnabled());
+    const auto listed = [&] {
+        emit menu->aboutToShow();
+        QStringList paths;
+        for (const QAction* action : menu->actions()) {
+            if (action->objectName() == QStringLiteral("recentFileAction")) {
+                paths << action->data().toString();
+            }
+        }
+        return paths;
+    };
+    QCOMPARE(listed(), files.mid(0, 10));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("&1 saved.prg"));
+
+    // Chosen: opened, and first again.
+    const auto choose = [&](const QString& path) {
+        for (QAction* action : menu->actions()) {
+            if (action->data().toString() == path) action->trigger();
+        }
+    };
+    choose(files[3]);
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + files[3]);
+    QCOMPARE(listed().first(), files[3]);
+
+    // Gone before the menu opens: dropped; gone after: refused when chosen, and dropped.
+    QVERIFY(QFile::remove(files[5]));
+    QVERIFY(!listed().contains(files[5]));
+    QVERIFY(QFile::remove(files[6]));
+    choose(files[6]);
+    QCOMPARE(w->StatusText(), QStringLiteral("Not opened: %1 does not exist").arg(files[6]));
+    QVERIFY(w.dialogs->errors.empty());
+    QVERIFY(!listed().contains(files[6]));
+    QCOMPARE(listed().size(), 8);
+
+    w.Control<QAction>("clearRecentAction")->trigger();
+    QCOMPARE(listed(), QStringList());
+    QVERIFY(!menu->isEnabled());
+}
+
+// The Open dialog starts in the folder it was last used in, with an empty name and every kind
+// it opens in its filter; the save, export and palette dialogs start where they were last
+// used too, also after a restart.
+void WindowFeaturesTest::dialogsStartWhereTheyWereLastUsed() {
+    QTemporaryDir pictures;
+    QTemporaryDir saves;
+    const QString picture = SavePattern(pictures, "cat.png", Pattern(200, 200, 8));
+    const QString palette = saves.filePath(QStringLiteral("p.vpl"));
+    QVERIFY(QFile::copy(QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl"), palette));
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w.Open(picture);
+        const FileDialog& open = w.dialogs->shown.back();
+        QCOMPARE(open.fileName, QString());
+        for (const char* kind : {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ppm", "*.prg", "*.raw"}) {
+            QVERIFY2(open.filters.front().contains(QString::fromLatin1(kind)), kind);
+        }
+        for (const char* name : {"JPEG", "BMP", "PNG", "PPM", "144 x 168"}) {
+            QVERIFY2(open.filters.join(' ').contains(QString::fromLatin1(name)), name);
+        }
+        w.dialogs->answers = {saves.filePath("a"), saves.filePath("b"), palette};
+        w.Control<QAction>("SavePrg1")->trigger();
+        w.Control<QAction>("exportPngAction")->trigger();
+        QComboBox* box = w.Control<QComboBox>("paletteCombo");
+        box->setCurrentIndex(box->count() - 1);
+        emit box->activated(box->count() - 1);
+        QVERIFY(w.dialogs->errors.empty());
+    }
+    Window w(place);
+    w.dialogs->answers = {std::nullopt};
+    w.Control<QAction>("Open1")->trigger();
+    QCOMPARE(w.dialogs->shown.back().folder, pictures.path());
+    QCOMPARE(w.dialogs->shown.back().fileName, QString());
+    w.Open(picture);
+    w.dialogs->answers = {std::nullopt, std::nullopt, std::nullopt};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w.dialogs->shown.back().fileName, saves.filePath("cat.prg"));
+    w.Control<QAction>("exportPngAction")->trigger();
+    QCOMPARE(w.dialogs->shown.back().fileName, saves.filePath("cat.png"));
+    QComboBox* box = w.Control<QComboBox>("paletteCombo");
+    box->setCurrentIndex(box->count() - 1);
+    emit box->activated(box->count() - 1);
+    QCOMPARE(w.dialogs->shown.back().folder, saves.path());
+}
+
+// zimbor --reset-settings: the window starts as at the first start.
+void WindowFeaturesTest::resetSettingsStartsAfresh() {
+    const ParsedArguments parsed = ParseWindowArguments({QStringLiteral("--reset-settings")});
+    QCOMPARE(parsed.error, QString());
+    QVERIFY(parsed.arguments.resetSettings);
+    QVERIFY(!parsed.arguments.framingGiven);
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w.Control<QAction>("zoom3Action")->trigger();
+        w.Control<QCheckBox>("liveCheck")->setChecked(true);
+        w.Open(ExamplePath("cat.jpg"));
+    }
+    place->Enter();
+    TForm1::ForgetSettings();
+    Window w(place);
+    QCOMPARE(w.Control<QAction>("zoomFitAction")->isChecked(), true);
+    QVERIFY(!w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QMenu>("recentMenu")->isEnabled());
 }
 
 void WindowFeaturesTest::everythingIsInSightOnSmallScreens_data() {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -759,6 +760,14 @@ void WindowFramingTest::commandLineArguments() {
     QCOMPARE(a.y.value_or(-1), y);
     QCOMPARE(a.picture, picture);
     QVERIFY(!a.help);
+    // Only a framing given overrides the one the window remembers.
+    const qsizetype options = arguments.indexOf(QStringLiteral("--"));
+    const QStringList given = options < 0 ? arguments : arguments.mid(0, options);
+    const bool framing = std::any_of(given.begin(), given.end(), [](const QString& word) {
+        return word == "--fit" || word == "--fill" || word == "--pal-aspect" ||
+               word.startsWith(QStringLiteral("--resize"));
+    });
+    QCOMPARE(a.framingGiven, framing);
 }
 
 void WindowFramingTest::commandLineMistakes_data() {

@@ -8,8 +8,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -34,13 +37,13 @@ class ScriptedDialogs final : public WindowDialogs {
     std::deque<std::optional<QString>> answers;
     bool replaceAnswer = true;
 
-    // The next number questions' answers: a number, or nullopt for Cancel.
-    std::deque<std::optional<int>> numbers;
+    // The next colour questions' answers: a colour, or nullopt for Cancel.
+    std::deque<std::optional<int>> colours;
 
     std::vector<FileDialog> shown;  // each file dialog as it was when shown
     QStringList replaceQuestions;
     QStringList errors;
-    std::vector<NumberQuestion> numberQuestions;  // each as it was asked
+    std::vector<ColourQuestion> colourQuestions;  // each as it was asked
 
     bool Execute(QWidget* /*parent*/, FileDialog& dialog) override {
         shown.push_back(dialog);
@@ -58,11 +61,11 @@ class ScriptedDialogs final : public WindowDialogs {
     void ShowError(QWidget* /*parent*/, const QString& message) override {
         errors.push_back(message);
     }
-    bool AskNumber(QWidget* /*parent*/, NumberQuestion& question) override {
-        numberQuestions.push_back(question);
-        if (numbers.empty()) return false;
-        const std::optional<int> answer = numbers.front();
-        numbers.pop_front();
+    bool AskColour(QWidget* /*parent*/, ColourQuestion& question) override {
+        colourQuestions.push_back(question);
+        if (colours.empty()) return false;
+        const std::optional<int> answer = colours.front();
+        colours.pop_front();
         if (!answer) return false;
         question.value = *answer;
         return true;
@@ -78,10 +81,14 @@ T* Control(const QObject& root, const char* name) {
     QList<T*> found;
     for (T* object : root.findChildren<T*>(QString::fromLatin1(name))) {
         if (const auto* widget = qobject_cast<const QWidget*>(object); widget && rootWidget) {
-            // A window of its own (a menu, a dialog) belongs to the window it was opened from.
+            // A window of its own (a menu, a dialog) belongs to the window it was opened from,
+            // and a menu opened from a menu to the window the first was opened from.
             const QWidget* owner = widget->isWindow() && widget->parentWidget() != nullptr
                                        ? widget->parentWidget()->window()
                                        : widget->window();
+            while (qobject_cast<const QMenu*>(owner) != nullptr && owner->parentWidget()) {
+                owner = owner->parentWidget()->window();
+            }
             if (owner != rootWidget->window()) continue;
         }
         found.append(object);
@@ -93,12 +100,32 @@ T* Control(const QObject& root, const char* name) {
     return found.front();
 }
 
-// A shown main window with scripted dialogs.
+// Where windows keep what they remember between runs: a folder of its own, so that a test's
+// windows never read another test's settings, nor the user's.
+class SettingsPlace {
+  public:
+    SettingsPlace() { Enter(); }
+    // The windows made from now on remember here.
+    void Enter() const {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+    }
+    QString Path() const { return folder_.path(); }
+
+  private:
+    QTemporaryDir folder_;
+};
+
+// A shown main window with scripted dialogs. Each starts as at the first start of the program,
+// unless it is given the place where an earlier window remembered its settings.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
+    std::shared_ptr<SettingsPlace> place;
     std::unique_ptr<TForm1> form;
 
-    Window() {
+    explicit Window(std::shared_ptr<SettingsPlace> remembered = std::make_shared<SettingsPlace>())
+        : place(std::move(remembered)) {
+        place->Enter();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         form = std::make_unique<TForm1>(std::move(scripted));

@@ -315,7 +315,7 @@ void WindowTest::openShowsThePicture() {
     QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
     const FileDialog& asked = w.dialogs->shown.front();
     QCOMPARE(asked.mode, FileDialog::Mode::Open);
-    QCOMPARE(asked.fileName, QStringLiteral("*.jpg;*.bmp"));
+    QCOMPARE(asked.fileName, QString());
     QVERIFY(asked.filters.join(' ').contains(QStringLiteral("*.png")));
     QVERIFY(w.dialogs->errors.empty());
 
@@ -341,12 +341,14 @@ void WindowTest::openShowsThePicture() {
     QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
 
-    // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
+    // Another Open: the dialog again starts with an empty name, in the picture's folder, and a
+    // cancel changes nothing.
     w.Pan(horizontalMin, verticalMin);
     const QImage before = w.Control<TImagePreview>("Image1")->Picture();
     w.dialogs->answers.push_back(std::nullopt);
     w.Control<QAction>("Open1")->trigger();
-    QCOMPARE(w.dialogs->shown.back().fileName, QStringLiteral("*.jpg;*.bmp"));
+    QCOMPARE(w.dialogs->shown.back().fileName, QString());
+    QCOMPARE(w.dialogs->shown.back().folder, QFileInfo(path).absolutePath());
     QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), before);
     QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), horizontalMin);
 
