@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPoint>
 #include <QString>
 #include <string_view>
 
@@ -32,6 +34,26 @@ inline QFrame* FramedPanel(QWidget* parent, const char* name) {
     auto* panel = Named(new QFrame(parent), name);
     panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     return panel;
+}
+
+// How far an arrow key moves the crop: a pixel, or a character cell (8 pixels) with Shift; none
+// for any other key or with another modifier.
+inline QPoint ArrowStep(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) return {};
+    const int step = modifiers == Qt::ShiftModifier ? 8 : 1;
+    switch (event.key()) {
+        case Qt::Key_Left:
+            return QPoint(-step, 0);
+        case Qt::Key_Right:
+            return QPoint(step, 0);
+        case Qt::Key_Up:
+            return QPoint(0, -step);
+        case Qt::Key_Down:
+            return QPoint(0, step);
+        default:
+            return {};
+    }
 }
 
 // A label that shows its text as it is, never as markup.

@@ -1,5 +1,6 @@
 #include "app/preview.hpp"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -7,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/controls.hpp"
 #include "app/images.hpp"
 
 namespace zimbor {
@@ -54,6 +56,27 @@ void TImagePreview::SetZoom(int zoom) {
 void TImagePreview::SetPannable(bool pannable) {
     pannable_ = pannable;
     setCursor(pannable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(pannable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TImagePreview::keyPressEvent(QKeyEvent* event) {
+    const QPoint step = pannable_ ? ArrowStep(*event) : QPoint();
+    if (step.isNull()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit CropStepped(step);
+    event->accept();
+}
+
+void TImagePreview::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit FocusChanged(true);
+}
+
+void TImagePreview::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    emit FocusChanged(false);
 }
 
 void TImagePreview::AddOverlay(QLabel* label, Overlay where) {

@@ -35,7 +35,8 @@ class TImagePreview : public QWidget {
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
-    // Whether dragging and the wheel pan the picture (the crop preview only).
+    // Whether dragging, the wheel and the arrow keys pan the picture (the crop preview only);
+    // such a preview takes the keyboard's focus by Tab and by a click.
     void SetPannable(bool pannable);
 
     // A label laid over the picture, a child of the preview: a note across its top, or a hint
@@ -55,6 +56,11 @@ class TImagePreview : public QWidget {
     void Dragged(QPoint delta);
     // The wheel asks to move the picture by this many picture pixels.
     void Wheeled(QPoint delta);
+    // An arrow key asks to move the crop over the picture by this many pixels: one, eight with
+    // Shift (a character cell).
+    void CropStepped(QPoint delta);
+    // The preview took or lost the keyboard's focus.
+    void FocusChanged(bool focused);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +69,9 @@ class TImagePreview : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     std::vector<std::pair<QLabel*, Overlay>> overlays_;

@@ -35,7 +35,8 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Panel1 = FramedPanel(this, "Panel1");
     Image1 = PreviewIn(Panel1, "Image1",
                        QStringLiteral("The crop that Process converts: drag it or turn the wheel "
-                                      "to move it (with Shift, sideways)"));
+                                      "to move it (with Shift, sideways), or move it with the "
+                                      "arrow keys (with Shift, by 8 pixels)"));
     Image1->SetPannable(true);
 
     // The pan: both scroll bars run from a negative minimum to 0, the picture's top-left corner.
@@ -47,6 +48,8 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setEnabled(false);
+        // Reached by Tab, like every control.
+        bar->setFocusPolicy(Qt::StrongFocus);
     }
     ScrollBar1->setToolTip(QStringLiteral("Move the crop across the picture"));
     ScrollBar2->setToolTip(QStringLiteral("Move the crop up and down the picture"));
@@ -109,6 +112,16 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Image3->AddOverlay(staleLabel, TImagePreview::Overlay::Top);
 
     connect(Image1, &TImagePreview::Dragged, this, &TPreviewRow::PanBy);
+    // An arrow key moves the crop over the picture: the pan the other way.
+    connect(Image1, &TImagePreview::CropStepped, this,
+            [this](QPoint step) { PanBy(QPoint(-step.x(), -step.y())); });
+    // The crop's frame in the highlight colour while the crop has the keyboard's focus.
+    connect(Image1, &TImagePreview::FocusChanged, this, [this](bool focused) {
+        QPalette colours = Panel1->palette();
+        colours.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+        Panel1->setPalette(focused ? colours : palette());
+        Panel1->setAutoFillBackground(focused);
+    });
     connect(Image1, &TImagePreview::Wheeled, this, &TPreviewRow::PanBy);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TPreviewRow::HorizontalPanChanged);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TPreviewRow::VerticalPanChanged);

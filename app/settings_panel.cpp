@@ -236,12 +236,17 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
                                                               {Label5, TrackBar4, brightnessSpin},
                                                               {Label6, TrackBar5, contrastSpin}};
     int line = 0;
+    QWidget* before = nullptr;
     for (auto [marker, slider, value] : rows) {
         marker->setToolTip(slider->toolTip());
         tone->addWidget(marker, line, 0, Qt::AlignCenter);
         tone->addWidget(slider, line, 1);
         tone->addWidget(value, line, 2);
         ++line;
+        // Tab goes along the rows: each slider, then its value.
+        if (before != nullptr) QWidget::setTabOrder(before, slider);
+        QWidget::setTabOrder(slider, value);
+        before = value;
     }
     layout->addWidget(Panel9, 1, Qt::AlignTop);
 
@@ -255,9 +260,12 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     for (QRadioButton* mode : modeButtons_) {
         // The button that is checked reports it; the one that is unchecked is the same change.
         connect(mode, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) emit Changed();
+            if (!on) return;
+            TabToCheckedMode();
+            emit Changed();
         });
     }
+    TabToCheckedMode();
     for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
         connect(box, &QCheckBox::toggled, this, &TSettingsPanel::Changed);
     }
@@ -350,6 +358,14 @@ void TSettingsPanel::ShowPixelError(const QString& text) {
 }  // namespace zimbor
 
 namespace zimbor {
+
+void TSettingsPanel::TabToCheckedMode() {
+    // The modes are one stop of Tab, at the mode chosen; the arrow keys go from it to the
+    // others and choose them.
+    for (QRadioButton* button : modeButtons_) {
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
 
 QRadioButton* TSettingsPanel::ModeButton(DitherMode mode) const {
     return modeButtons_[static_cast<std::size_t>(mode)];

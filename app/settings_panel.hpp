@@ -78,6 +78,7 @@ class TSettingsPanel : public QWidget {
     // A palette chosen in the palette box, or "Load VICE palette...".
     void onPaletteChosen();
     QRadioButton* ModeButton(DitherMode mode) const;
+    void TabToCheckedMode();
     // The background colours' swatches in the palette chosen.
     void ShowColours();
 

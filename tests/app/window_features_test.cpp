@@ -316,6 +316,9 @@ class WindowFeaturesTest : public QObject {
     void openRecentListsTheLastTen();
     void dialogsStartWhereTheyWereLastUsed();
     void resetSettingsStartsAfresh();
+    void arrowKeysMoveTheCrop_data();
+    void arrowKeysMoveTheCrop();
+    void tabReachesEveryControl();
     void everythingIsInSightOnSmallScreens_data();
     void everythingIsInSightOnSmallScreens();
     void zoomNeverResizesTheWindow();
@@ -1838,6 +1841,100 @@ void WindowFeaturesTest::resetSettingsStartsAfresh() {
     QCOMPARE(w.Control<QAction>("zoomFitAction")->isChecked(), true);
     QVERIFY(!w.Control<QCheckBox>("liveCheck")->isChecked());
     QVERIFY(!w.Control<QMenu>("recentMenu")->isEnabled());
+}
+
+void WindowFeaturesTest::arrowKeysMoveTheCrop_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("crop preview") << "Image1";
+    QTest::newRow("overview") << "cropOverview";
+}
+
+// With the crop preview or the overview in focus, the arrow keys move the crop over the
+// picture: a pixel, or 8 with Shift; at the picture's edge it stops.
+void WindowFeaturesTest::arrowKeysMoveTheCrop() {
+    QFETCH(QString, control);
+    QTemporaryDir dir;
+    Window w;
+    w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
+    w.Pan(-100, -50);
+    QWidget* widget = w.Control<QWidget>(qPrintable(control));
+    QCOMPARE(widget->focusPolicy(), Qt::StrongFocus);
+    widget->setFocus();
+    QVERIFY(widget->hasFocus());
+    QTest::keyClick(widget, Qt::Key_Right);
+    QCOMPARE(w->CropCorner(), QPoint(101, 50));
+    QTest::keyClick(widget, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(w->CropCorner(), QPoint(101, 58));
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Up);
+    QCOMPARE(w->CropCorner(), QPoint(93, 57));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 93, y 57\nin 1000 x 600"));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0),
+             Pattern(1000, 600).pixel(93, 57));
+    for (int i = 0; i < 20; ++i) QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(w->CropCorner(), QPoint(0, 57));
+    // Other keys are left to the window: Ctrl+arrow moves nothing.
+    QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(w->CropCorner(), QPoint(0, 57));
+}
+
+// Tab goes round every control of the window: the crop preview and the overview too, each of
+// the dither modes' group (whose buttons the arrow keys then choose), and the sliders each with
+// its value.
+void WindowFeaturesTest::tabReachesEveryControl() {
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    const QWidget* content = w.Control<QWidget>("content");
+    QList<const QWidget*> controls;
+    for (const QWidget* widget : content->findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_") ||
+            !widget->isVisible() || !widget->isEnabled() ||
+            (widget->focusPolicy() & Qt::TabFocus) == 0) {
+            continue;
+        }
+        // The dither modes are one stop; the arrow keys choose among them.
+        if (qobject_cast<const QRadioButton*>(widget) != nullptr) continue;
+        controls << widget;
+    }
+    for (const char* name : {"Image1", "cropOverview", "Button1", "liveCheck", "TrackBar1",
+                             "contrastSpin", "scaleCombo", "percentSpin", "ScrollBar1"}) {
+        QVERIFY2(controls.contains(w.Control<QWidget>(name)), name);
+    }
+    QList<const QWidget*> reached;
+    QList<const QWidget*> order;
+    for (int press = 0; press < 3 * controls.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QWidget* focused = QApplication::focusWidget();
+        // The line edit inside a spin box or an editable box stands for it.
+        while (focused != nullptr && focused->objectName().startsWith("qt_")) {
+            focused = focused->parentWidget();
+        }
+        if (!reached.contains(focused)) reached << focused;
+        order << focused;
+    }
+    for (const QWidget* control : controls) {
+        QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+    }
+    const auto mode = std::find_if(reached.begin(), reached.end(), [](const QWidget* widget) {
+        return qobject_cast<const QRadioButton*>(widget) != nullptr;
+    });
+    QVERIFY(mode != reached.end());
+    QCOMPARE(*mode, w.Control<QWidget>("RadioButton3"));
+    // In the modes' group, the arrow keys choose a mode.
+    const DitherMode before = w->ReadSettings().dither;
+    auto* group = const_cast<QWidget*>(*mode);
+    group->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(group, Qt::Key_Down);
+    QVERIFY(w->ReadSettings().dither != before);
+
+    // Each slider, then its value.
+    const qsizetype slider = order.indexOf(w.Control<QWidget>("TrackBar2"));
+    QVERIFY(slider >= 0 && slider + 1 < order.size());
+    QCOMPARE(order.at(slider + 1), w.Control<QWidget>("greenSpin"));
 }
 
 void WindowFeaturesTest::everythingIsInSightOnSmallScreens_data() {
