@@ -35,7 +35,7 @@ QPixmap Swatch(QRgb colour, QSize size) {
     QPainter painter(&swatch);
     painter.fillRect(QRect(QPoint(0, 0), size).adjusted(1, 1, -1, -1), QColor(colour));
     painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(QRect(QPoint(0, 0), size).adjusted(1, 1, -2, -2));
+    painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
     return swatch;
 }
 
@@ -52,7 +52,7 @@ QPixmap PaletteStrip(std::span<const std::int32_t, 16> colours, QSize size) {
                          QColor(static_cast<QRgb>(colours[static_cast<std::size_t>(i)])));
     }
     painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(inside.adjusted(0, 0, -1, -1));
+    painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
     return strip;
 }
 

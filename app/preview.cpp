@@ -28,18 +28,21 @@ TImagePreview::TImagePreview(QWidget* parent)
 
 void TImagePreview::ShowCanvas(const CanvasImage& canvas) {
     picture_ = BgrImage(canvas, kWidth, kHeight);
+    shows_ = true;
     update();
     emit Shown();
 }
 
 void TImagePreview::ShowPlane(const Plane& plane) {
     picture_ = PlaneImage(plane, kWidth, kHeight);
+    shows_ = true;
     update();
     emit Shown();
 }
 
 void TImagePreview::Clear() {
     picture_.fill(Qt::black);
+    shows_ = true;
     update();
     emit Shown();
 }
@@ -109,6 +112,10 @@ QSize TImagePreview::sizeHint() const {
 
 void TImagePreview::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
+    if (!shows_) {
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        return;
+    }
     // Without smooth pixmap transformation the painter scales by repeating pixels.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRect(0, 0, kWidth * zoom_, kHeight * zoom_), picture_);

@@ -31,6 +31,9 @@ class TImagePreview : public QWidget {
 
     // The picture at 144 x 168, RGB32.
     const QImage& Picture() const { return picture_; }
+    // Whether a picture has been shown since start-up: until then the preview is painted as an
+    // empty place in the window's own colours rather than as a black picture.
+    bool Shows() const { return shows_; }
 
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
@@ -76,6 +79,7 @@ class TImagePreview : public QWidget {
   private:
     std::vector<std::pair<QLabel*, Overlay>> overlays_;
     QImage picture_;
+    bool shows_ = false;
     int zoom_ = kMinZoom;
     bool pannable_ = false;
     bool dragging_ = false;

@@ -110,6 +110,14 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     AddCell(Panel6, Image5, {Label3});
     AddCell(Panel4, Image3, {Label4, resultOriginLabel});
     Image3->AddOverlay(staleLabel, TImagePreview::Overlay::Top);
+    // What to do first, where the crop will be.
+    hintLabel = Caption(QStringLiteral("Open or drop a picture\n\nFile > Open (Ctrl+O), or drag "
+                                       "one here from a file manager"),
+                        this, "hintLabel");
+    hintLabel->setWordWrap(true);
+    hintLabel->setAlignment(Qt::AlignCenter);
+    hintLabel->setMargin(6);
+    Image1->AddOverlay(hintLabel, TImagePreview::Overlay::Whole);
 
     connect(Image1, &TImagePreview::Dragged, this, &TPreviewRow::PanBy);
     // An arrow key moves the crop over the picture: the pan the other way.
@@ -129,6 +137,7 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
 
 void TPreviewRow::ShowCrop(const CanvasImage& crop, QPoint corner, QSize scaled) {
     Image1->ShowCanvas(crop);
+    hintLabel->hide();
     cropPlaceLabel->setText(QStringLiteral("x %1, y %2\nin %3 x %4")
                                 .arg(corner.x())
                                 .arg(corner.y())

@@ -31,7 +31,8 @@ class TPreviewRow : public TPreviewStrip {
     explicit TPreviewRow(QWidget* parent = nullptr);
 
     // The crop as the conversion reads it, with its top-left corner in the scaled picture and
-    // the scaled picture's size below it, as zimbor-convert's --x and --y take the corner.
+    // the scaled picture's size below it, as zimbor-convert's --x and --y take the corner. The
+    // hint over the crop, "Open or drop a picture", goes with the first.
     void ShowCrop(const CanvasImage& crop, QPoint corner, QSize scaled);
     // A plane of the conversion in its preview.
     void ShowPlane(Preview which, const Plane& plane);
@@ -94,6 +95,7 @@ class TPreviewRow : public TPreviewStrip {
     QLabel* cropPlaceLabel = nullptr;     // the crop's place in the picture and its size
     QLabel* resultOriginLabel = nullptr;  // "viewing <file>"
     QLabel* staleLabel = nullptr;         // over the final preview: out of date
+    QLabel* hintLabel = nullptr;          // over the crop until a picture is opened
 };
 
 }  // namespace zimbor

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/captions.hpp"
@@ -111,10 +112,17 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     screenView->hide();
 
     emulatorRun = new TEmulatorRun(this);
-    connect(emulatorRun, &TEmulatorRun::Failed, this,
-            [this](const QString& message) { dialogs_->ShowError(this, message); });
+    connect(emulatorRun, &TEmulatorRun::Failed, this, [this](const QString& message) {
+        // The status bar no longer says it was started, and what went wrong is in a box.
+        const QString first = message.section(QLatin1Char('\n'), 0, 0);
+        SetStatusText(first.left(1).toUpper() + first.mid(1));
+        dialogs_->ShowError(this, message);
+    });
 
     liveRunner_ = new TLiveRunner(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
+    connect(progressTimer_, &QTimer::timeout, this, &TForm1::FollowLiveProgress);
     live_ = new TLiveController([this] { StartLiveRun(); }, this);
     mainMenu = new TMainMenu(*this);
     mainMenu->ShareKeysWith(*screenView);

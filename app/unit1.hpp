@@ -33,6 +33,7 @@
 //   unit1_saves.cpp    Save Prg, Save Raw, Save Disk Image, Export PNG, Run in Emulator
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -56,6 +57,7 @@ class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QStatusBar;
+class QTimer;
 
 namespace zimbor {
 
@@ -169,6 +171,7 @@ class TForm1 : public QMainWindow {
     void Button2Click();            // "Defaults"
     void onLiveToggled(bool live);  // "Live"
     void StartLiveRun();            // a Live run of the crop and settings as they stand
+    void FollowLiveProgress();      // the progress bar during a Live run
     void LiveRunEnded();            // its outcome shown, and kept when it is a full conversion
     void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
 
@@ -276,6 +279,11 @@ class TForm1 : public QMainWindow {
     QWidget* previewArea_ = nullptr;        // the framing column and the previews
     TLiveController* live_ = nullptr;
     TLiveRunner* liveRunner_ = nullptr;
+    // How long a Live run has been under way, looked at while it runs; the progress bar shows
+    // once it has run for kProgressDelayMs.
+    static constexpr int kProgressDelayMs = 200;
+    QTimer* progressTimer_ = nullptr;
+    QElapsedTimer liveStarted_;
 };
 
 }  // namespace zimbor

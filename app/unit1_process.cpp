@@ -113,11 +113,29 @@ void TForm1::Button2Click() {
 void TForm1::StartLiveRun() {
     if (!settingsPanel->ProcessEnabled()) return;
     liveRunner_->Start(work_->crop.Working(), ReadSettings());
+    // The progress bar shows only for a run long enough to be seen.
+    if (!progressTimer_->isActive()) {
+        liveStarted_.start();
+        progressTimer_->start();
+    }
+}
+
+void TForm1::FollowLiveProgress() {
+    if (!liveRunner_->Busy()) {
+        progressTimer_->stop();
+        ProgressBar1->hide();
+        return;
+    }
+    if (liveStarted_.elapsed() < kProgressDelayMs) return;
+    ProgressBar1->setValue(static_cast<int>(liveRunner_->Fraction() * ProgressBar1->maximum()));
+    ProgressBar1->show();
 }
 
 void TForm1::LiveRunEnded() {
     const std::unique_ptr<TLiveRunner::Outcome> outcome = liveRunner_->TakeOutcome();
     if (!outcome) return;
+    progressTimer_->stop();
+    ProgressBar1->hide();
     Guarded([&] {
         StopViewing();
         {

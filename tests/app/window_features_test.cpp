@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +45,7 @@
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "colour/palettes.hpp"
+#include "intake/picture.hpp"
 #include "tests/app/window_support.hpp"
 
 namespace zimbor {
@@ -306,6 +309,11 @@ class WindowFeaturesTest : public QObject {
     void longStatusNeverWidensTheWindow();
     void damagedPictureLoadsAndTheStatusSaysSo();
     void paletteIsChosenLoadedAndReset();
+    void ppmCropsOpen();
+    void transparentPngStandsOnTheBackgroundColour();
+    void coloursAreShownAsColours();
+    void progressShowsOnlyWhileWorkRuns();
+    void windowGoesAtOnceWithItsEmulators();
     void specialFilesAreRefusedAsAFolderIs_data();
     void specialFilesAreRefusedAsAFolderIs();
     void screenViewShowsWhatTheCommandLineRenders();
@@ -927,6 +935,11 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
     if (kind == "exits") QCOMPARE(w.dialogs->errors.front(), expected);
     QTRY_VERIFY_WITH_TIMEOUT(RunningEmulators(*w.form) == 0, 15000);
     QCOMPARE(w.dialogs->errors.size(), 1);
+    // An emulator that ended badly: the status bar no longer says it was started.
+    if (kind == "exits" || kind == "crashes") {
+        const QString first = expected.section('\n', 0, 0);
+        QCOMPARE(w->StatusText(), first.left(1).toUpper() + first.mid(1));
+    }
     // An emulator that could not be started leaves nothing written and nothing said of a start.
     if (kind != "exits" && kind != "crashes") {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
@@ -1443,6 +1456,133 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QCOMPARE(runs.count(), 1);
     QCOMPARE(live->StatusText(), w->StatusText());
     QVERIFY(!live->ResultOutOfDate());
+}
+
+// The 144 x 168 binary PPM crops the command line takes open as pictures of their own; one of
+// another size is refused with the reader's message.
+void WindowFeaturesTest::ppmCropsOpen() {
+    QTemporaryDir dir;
+    const QString crop = QStringLiteral(ZIMBOR_TEST_DATA_DIR "/cat-crop.ppm");
+    const QByteArray bytes = ReadBytes(crop);
+    const CanvasImage expected = DecodePpmCrop(Span(bytes), "cat-crop.ppm");
+    Window w;
+    w.Open(crop);
+    QVERIFY(w.dialogs->errors.empty());
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + crop);
+    QCOMPARE(w->windowTitle(), QStringLiteral("cat-crop.ppm - Zimbor Converter"));
+    QVERIFY(ShownCrop(*w.form) == expected);
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x 0, y 0\nin 144 x 168"));
+
+    const QString wrong = WriteBytes(dir, "small.ppm", "P6\n10 10\n255\n" + QByteArray(300, 'x'));
+    w.Open(wrong);
+    QCOMPARE(w.dialogs->errors.size(), 1);
+    QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("small.ppm")),
+             qPrintable(w.dialogs->errors.front()));
+    QVERIFY(ShownCrop(*w.form) == expected);
+}
+
+// A PNG with transparency stands on the background colour (BG Col, in the palette), and the
+// status bar says so; another background colour composites it again, with the crop where it
+// was.
+void WindowFeaturesTest::transparentPngStandsOnTheBackgroundColour() {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 255));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 150; x < 300; ++x) picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        for (int x = 100; x < 150; ++x) picture.setPixel(x, y, qRgba(200, 100, 50, 128));
+    }
+    const QString path = dir.filePath(QStringLiteral("clear.png"));
+    QVERIFY(picture.save(path));
+    Window w;
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);  // "Red"
+    w.Open(path);
+    w.Pan(-90, -10);
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path +
+                                  "; its transparent parts are shown on the background colour, "
+                                  "Red (BG Col)");
+    const auto at = [&](int x, int y) {
+        return w.Control<TImagePreview>("Image1")->Picture().pixel(x, y) & 0xFFFFFFu;
+    };
+    QCOMPARE(at(0, 0), 0xC86432u);                           // opaque, at x 90
+    QCOMPARE(at(100, 0), static_cast<QRgb>(C64Palette[2]));  // clear, at x 190
+    // Half clear: halfway between the two, channel by channel.
+    const QRgb half = at(30, 0);
+    QVERIFY(std::abs(qRed(half) - (200 + RedOf(C64Palette[2])) / 2) <= 1);
+    QVERIFY(std::abs(qBlue(half) - (50 + BlueOf(C64Palette[2])) / 2) <= 1);
+
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);  // "Blue"
+    QCOMPARE(at(100, 0), static_cast<QRgb>(C64Palette[6]));
+    QCOMPARE(at(0, 0), 0xC86432u);
+    QCOMPARE(w->CropCorner(), QPoint(90, 10));
+
+    // An opaque PNG says nothing of the kind.
+    w.Open(SavePattern(dir, "opaque.png", Pattern(200, 200)));
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + dir.filePath("opaque.png"));
+}
+
+// The colours are shown as colours: a swatch beside each background colour, in the palette
+// chosen, and the strip of each palette's 16 colours in the palette box.
+void WindowFeaturesTest::coloursAreShownAsColours() {
+    Window w;
+    QComboBox* background = w.Control<QComboBox>("ComboBox1");
+    QComboBox* palettes = w.Control<QComboBox>("paletteCombo");
+    const auto swatchesShow = [&](const Palette& palette) {
+        for (int i = 0; i < 16; ++i) {
+            const QImage swatch = background->itemIcon(i).pixmap(background->iconSize()).toImage();
+            const QRgb middle = swatch.pixel(swatch.width() / 2, swatch.height() / 2);
+            if ((middle & 0xFFFFFFu) != static_cast<QRgb>(palette[i])) return false;
+        }
+        return true;
+    };
+    QVERIFY(swatchesShow(Palette{}));
+    const int colodore = palettes->findText(QStringLiteral("Colodore"));
+    const Palette colours = FindBuiltInPalette("colodore")->palette;
+    const QImage strip = palettes->itemIcon(colodore).pixmap(palettes->iconSize()).toImage();
+    for (int i = 0; i < 16; ++i) {
+        const int x = 1 + (strip.width() - 2) * (2 * i + 1) / 32;
+        QCOMPARE(strip.pixel(x, strip.height() / 2) & 0xFFFFFFu, static_cast<QRgb>(colours[i]));
+    }
+    palettes->setCurrentIndex(colodore);
+    QVERIFY(swatchesShow(colours));
+}
+
+// The progress bar shows while work runs, and only then.
+void WindowFeaturesTest::progressShowsOnlyWhileWorkRuns() {
+    Window w;
+    QProgressBar* progress = w.Control<QProgressBar>("ProgressBar1");
+    w.Open(ExamplePath("cat.jpg"));
+    w.Control<QPushButton>("Button1")->click();
+    QApplication::processEvents();
+    QVERIFY(!progress->isVisible());
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    w.Control<TLiveRunner>("liveRunner")->SetLineDelay(std::chrono::microseconds(300));
+    w.Control<QSlider>("TrackBar4")->setValue(-30);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->value() > 0, 10000);
+    SettleLive(*w.form);
+    QVERIFY(!progress->isVisible());
+}
+
+// The window goes at once, and the emulators it started go with it, even one that takes its
+// time to end when asked.
+void WindowFeaturesTest::windowGoesAtOnceWithItsEmulators() {
+    QTemporaryDir dir;
+    const QString emulator = WriteScript(
+        dir, "slow",
+        QStringLiteral("trap 'sleep 3; exit 0' TERM\nwhile true; do sleep 0.05; done\n"));
+    EnvironmentGuard environment;
+    environment.Set("ZIMBOR_EMULATOR", QFile::encodeName(emulator));
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w.Control<QAction>("runEmulatorAction")->trigger();
+    QCOMPARE(RunningEmulators(*w.form), 1);
+    const qint64 pid = w.Control<TEmulatorRun>("emulatorRun")->findChild<QProcess*>()->processId();
+    QElapsedTimer clock;
+    clock.start();
+    w.form.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(::kill(static_cast<pid_t>(pid), 0) != 0);
 }
 
 void WindowFeaturesTest::specialFilesAreRefusedAsAFolderIs_data() {

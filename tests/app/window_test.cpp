@@ -243,14 +243,31 @@ void WindowTest::startUpState() {
     QCOMPARE(w->StatusText(), QString());
     QVERIFY(!w->ConversionDone());
     QVERIFY(!w.Control<TForm2>("Form2")->isVisible());
+
+    // What to do first, where the crop will be, and no black boxes: the previews are empty
+    // places until there is something to show. No work runs: no progress bar.
+    QVERIFY(w.Control<QLabel>("hintLabel")->isVisible());
+    QVERIFY(w.Control<QLabel>("hintLabel")
+                ->text()
+                .startsWith(QStringLiteral("Open or drop a picture")));
+    for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"}) {
+        const QImage painted = w.Control<TImagePreview>(name)->grab().toImage();
+        QVERIFY2(painted.pixel(painted.width() - 1, painted.height() - 1) != kBlack, name);
+    }
+    QVERIFY(!w.Control<QProgressBar>("ProgressBar1")->isVisible());
+    w.Open(ExamplePath("cat.jpg"));
+    QVERIFY(!w.Control<QLabel>("hintLabel")->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("cat.jpg - Zimbor Converter"));
 }
 
 void WindowTest::aboutWindowClosesWithOk() {
     Window w;
     TForm2* about = w.Control<TForm2>("Form2");
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Velmora Converter"));
-    QCOMPARE(Control<QLabel>(*about, "Label3")->text(), QStringLiteral("Update 3 - 17/02/09"));
+    // This program's name and the version the build gives it.
+    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Zimbor Converter"));
+    QCOMPARE(Control<QLabel>(*about, "Label3")->text(),
+             QStringLiteral("Version ") + QString::fromLatin1(ZIMBOR_VERSION));
     QVERIFY(!Control<QLabel>(*about, "Label2")->text().isEmpty());
     QCOMPARE(Control<QPushButton>(*about, "Button1")->text(), QStringLiteral("OK"));
     QCOMPARE(Control<QLabel>(*about, "Image1")->pixmap().size(), QSize(100, 100));
