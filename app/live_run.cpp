@@ -17,7 +17,7 @@ void RecordedReports::ClearPreviews() {
 bool RecordedReports::Continue(double fraction) {
     fraction_.store(fraction, std::memory_order_relaxed);
     if (lineDelay_.count() > 0) std::this_thread::sleep_for(lineDelay_);
-    return !stop_.load(std::memory_order_relaxed);
+    return !Stopped();
 }
 
 void RecordedReports::ReplayTo(Reporter& reporter) const {
@@ -29,10 +29,10 @@ void RecordedReports::ReplayTo(Reporter& reporter) const {
     if (status_) reporter.SetStatus(*status_);
 }
 
-// One run: what it converts, the flag that stops it, and what it leaves. The thread writes the
-// outcome, then posts its end to the window's thread, which reads it only after that.
+// One run: what it converts and what it leaves (its reports carry the flag that stops it). The
+// thread writes the outcome, then posts its end to the window's thread, which reads it only
+// after that.
 struct TLiveRunner::Job {
-    std::atomic<bool> stop{false};
     bool failed = false;
     std::unique_ptr<Outcome> outcome = std::make_unique<Outcome>();
 };
@@ -51,7 +51,7 @@ void TLiveRunner::Start(const CanvasImage& crop, const Settings& settings) {
     waiting_ = std::make_unique<Request>(Request{crop, settings});
     if (running_) {
         // The run under way stops at its next line; its end launches this one.
-        running_->stop.store(true, std::memory_order_relaxed);
+        running_->outcome->reports->Stop();
         return;
     }
     Launch();
@@ -59,7 +59,7 @@ void TLiveRunner::Start(const CanvasImage& crop, const Settings& settings) {
 
 void TLiveRunner::Cancel() {
     waiting_.reset();
-    if (running_) running_->stop.store(true, std::memory_order_relaxed);
+    if (running_) running_->outcome->reports->Stop();
     outcome_.reset();
 }
 
@@ -86,7 +86,7 @@ void TLiveRunner::Launch() {
     outcome.settings = waiting_->settings;
     waiting_.reset();
     outcome.state = spare_ ? std::move(spare_) : std::make_unique<ConversionState>();
-    outcome.reports = std::make_unique<RecordedReports>(job->stop, lineDelay_);
+    outcome.reports = std::make_unique<RecordedReports>(lineDelay_);
     running_ = job;
     thread_ = std::thread([this, job] {
         Outcome& out = *job->outcome;
@@ -106,7 +106,7 @@ void TLiveRunner::Ended(const std::shared_ptr<Job>& job) {
     thread_.join();
     running_.reset();
     const bool dropped =
-        job->stop.load(std::memory_order_relaxed) || job->failed || job->outcome->result.cancelled;
+        job->outcome->reports->Stopped() || job->failed || job->outcome->result.cancelled;
     if (job->outcome->result.cancelled) ++stopped_;
     if (dropped) {
         Recycle(std::move(job->outcome->state));

@@ -27,11 +27,13 @@ namespace zimbor {
 // The reports of a run, kept as the window is to end up showing them: the last status text, the
 // last pixel error text, whether the previews were blanked, and the last plane shown in each
 // preview since. Replaying them leaves every control as the same run on the window's thread
-// leaves it. Continue answers false once `stop` is set.
+// leaves it. Continue answers false once Stop has been called, from any thread.
 class RecordedReports final : public Reporter {
   public:
-    RecordedReports(const std::atomic<bool>& stop, std::chrono::microseconds lineDelay)
-        : stop_(stop), lineDelay_(lineDelay) {}
+    explicit RecordedReports(std::chrono::microseconds lineDelay) : lineDelay_(lineDelay) {}
+
+    void Stop() { stop_.store(true, std::memory_order_relaxed); }
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
     void SetStatus(std::string_view text) override { status_ = std::string(text); }
     void SetProgress(int /*position*/) override {}
@@ -46,7 +48,7 @@ class RecordedReports final : public Reporter {
     void ReplayTo(Reporter& reporter) const;
 
   private:
-    const std::atomic<bool>& stop_;
+    std::atomic<bool> stop_{false};
     std::chrono::microseconds lineDelay_;
     std::atomic<double> fraction_{0.0};
     std::optional<std::string> status_;

@@ -88,8 +88,9 @@ class TForm1 : public QMainWindow {
     static void ForgetSettings();
 
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
-    // dialog, the command line and a file dropped on the window. A program or raw file saved by
-    // this converter is opened for viewing instead.
+    // dialog, File > Open Recent, the command line and a file dropped on the window. A 144 x 168
+    // PPM crop is a picture too; a program or raw file saved by this converter is opened for
+    // viewing instead. What opens goes first in File > Open Recent.
     void OpenPicture(const QString& path);
     // Whether the final, hires and sprite previews show a saved file opened for viewing; the
     // next Process run or picture ends it.
@@ -137,7 +138,8 @@ class TForm1 : public QMainWindow {
   signals:
     // The status bar's text was set (it may not be painted yet).
     void StatusChanged(const QString& text);
-    // A Process run has ended, however it ended.
+    // A run has ended, however it ended: Process, a Live run whose outcome is shown, or the
+    // conversion a save makes first.
     void Processed();
 
   protected:
