@@ -68,6 +68,10 @@ ParsedArguments ParseWindowArguments(const QStringList& arguments) {
                 }
                 scale = name;
             };
+            if (name == "--fit" || name == "--fill" || name == "--resize" ||
+                name == "--pal-aspect") {
+                a.framingGiven = true;
+            }
             if (name == "--fit") {
                 flag();
                 scaleOption();
@@ -90,6 +94,9 @@ ParsedArguments ParseWindowArguments(const QStringList& arguments) {
                 a.x = Number(name, value(), 0, kMaxPictureSide);
             } else if (name == "--y") {
                 a.y = Number(name, value(), 0, kMaxPictureSide);
+            } else if (name == "--reset-settings") {
+                flag();
+                a.resetSettings = true;
             } else if (name == "-h" || name == "--help") {
                 flag();
                 a.help = true;

@@ -1,7 +1,9 @@
 // The window's command line, which opens a picture framed as zimbor-convert would frame it:
 //   zimbor [--fit | --fill | --resize PERCENT] [--pal-aspect] [--ignore-orientation]
-//          [--x X] [--y Y] [PICTURE]
+//          [--x X] [--y Y] [--reset-settings] [PICTURE]
 //   zimbor --help | --version
+// The framing and Upright Photos the window remembers hold unless the options say otherwise;
+// --reset-settings forgets everything the window remembers before it opens.
 // Each option also takes its value after "=" (--resize=50); "--" ends the options.
 #pragma once
 
@@ -15,16 +17,18 @@ namespace zimbor {
 
 inline constexpr char kWindowUsage[] =
     "usage: zimbor [--fit | --fill | --resize PERCENT] [--pal-aspect] [--ignore-orientation]\n"
-    "              [--x X] [--y Y] [PICTURE]\n"
+    "              [--x X] [--y Y] [--reset-settings] [PICTURE]\n"
     "       zimbor --help | --version\n";
 
 struct WindowArguments {
     Framing framing;
-    bool upright = true;  // false with --ignore-orientation
+    bool framingGiven = false;  // a scale or --pal-aspect was given
+    bool upright = true;        // false with --ignore-orientation
     // The crop's top-left corner in the scaled picture, as zimbor-convert's --x and --y.
     std::optional<int> x;
     std::optional<int> y;
     QString picture;  // empty: none
+    bool resetSettings = false;
     bool help = false;
     bool version = false;
 };

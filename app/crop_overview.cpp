@@ -1,11 +1,14 @@
 #include "app/crop_overview.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+
+#include "app/controls.hpp"
 
 namespace zimbor {
 namespace {
@@ -19,6 +22,17 @@ TCropOverview::TCropOverview(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TCropOverview::keyPressEvent(QKeyEvent* event) {
+    const QPoint step = ArrowStep(*event);
+    if (step.isNull() || crop_.isNull()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit Moved(crop_.topLeft() + step);
+    event->accept();
 }
 
 void TCropOverview::ShowPicture(const QImage& reduced, QSize pictureSize) {
@@ -76,6 +90,10 @@ QPointF TCropOverview::ToPicture(QPointF at) const {
 void TCropOverview::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Mid));
+    if (hasFocus()) {
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     const QRect area = PictureArea();
     if (area.isEmpty()) return;
     painter.drawImage(area.topLeft(), picture_);

@@ -1,7 +1,9 @@
 // The overview of the crop: the whole scaled picture, small, with the crop's rectangle drawn on
 // it and the rest of the picture dimmed. Dragging the rectangle moves the crop with the mouse; a
 // press elsewhere centres the crop on that point and goes on as a drag. The overview only asks
-// for a place (Moved): the window moves the scroll bars, which clamp it and redraw the crop.
+// for a place (Moved): the window moves the scroll bars, which clamp it and redraw the crop. It
+// takes the keyboard's focus, shows it with a frame in the highlight colour, and then moves the
+// crop with the arrow keys.
 #pragma once
 
 #include <QImage>
@@ -51,6 +53,8 @@ class TCropOverview : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The arrow keys move the crop: a pixel, 8 with Shift.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // The point of the scaled picture under a widget position.

@@ -1,11 +1,17 @@
 #include "app/dialogs.hpp"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include "app/captions.hpp"
+#include "app/images.hpp"
 
 namespace zimbor {
 namespace {
@@ -21,6 +27,7 @@ class QtDialogs final : public WindowDialogs {
         // itself rather than letting the dialog ask about the typed one.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilters(request.filters);
+        if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
         if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
         if (dialog.exec() != QDialog::Accepted) return false;
         const QStringList chosen = dialog.selectedFiles();
@@ -41,13 +48,30 @@ class QtDialogs final : public WindowDialogs {
         QMessageBox::critical(parent, QString::fromUtf8(kApplicationName), message);
     }
 
-    bool AskNumber(QWidget* parent, NumberQuestion& question) override {
-        bool confirmed = false;
-        const int value =
-            QInputDialog::getInt(parent, question.title, question.label, question.value,
-                                 question.minimum, question.maximum, 1, &confirmed);
-        if (confirmed) question.value = value;
-        return confirmed;
+    bool AskColour(QWidget* parent, ColourQuestion& question) override {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(question.title);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* label = new QLabel(question.label, &dialog);
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        auto* colours = new QComboBox(&dialog);
+        colours->setObjectName(QStringLiteral("colourBox"));
+        for (qsizetype i = 0; i < question.names.size(); ++i) {
+            const QColor colour = i < question.colours.size() ? question.colours[i] : QColor();
+            colours->addItem(QIcon(Swatch(colour.rgb(), colours->iconSize())), question.names[i]);
+        }
+        colours->setCurrentIndex(question.value);
+        label->setBuddy(colours);
+        layout->addWidget(colours);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        question.value = colours->currentIndex();
+        return true;
     }
 };
 

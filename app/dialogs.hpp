@@ -1,7 +1,9 @@
-// The window's modal questions: the file dialogs, the message boxes and the number questions. The
+// The window's modal questions: the file dialogs, the message boxes and the colour question. The
 // window calls them through this interface only, so that the tests can answer them without a user.
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -11,22 +13,23 @@ class QWidget;
 namespace zimbor {
 
 // What a file dialog shows, and what it returns. The window keeps one per dialog: the open
-// dialog gets its file name set before every Open; the save dialog, shared by both saves, keeps
-// the name chosen last.
+// dialog starts in the folder it was last used in with an empty name; the save dialog, shared
+// by the saves, keeps the name chosen last.
 struct FileDialog {
     enum class Mode { Open, Save };
     Mode mode = Mode::Open;
     QString fileName;     // the name in the file name box; after Execute, the full path chosen
     QStringList filters;  // name filters, e.g. "C64 prg file (*.prg)"
+    QString folder;       // where the dialog starts when the name has no folder of its own
 };
 
-// What a question for a whole number shows, and what it returns.
-struct NumberQuestion {
+// What a question for one of the 16 C64 colours shows, and what it returns.
+struct ColourQuestion {
     QString title;
     QString label;
-    int value = 0;  // the number offered; after AskNumber, the number chosen
-    int minimum = 0;
-    int maximum = 0;
+    QStringList names;      // each colour's number and name, "8 (Orange)"
+    QList<QColor> colours;  // each as the palette shows it
+    int value = 0;          // the colour offered; after AskColour, the colour chosen
 };
 
 class WindowDialogs {
@@ -39,12 +42,12 @@ class WindowDialogs {
     virtual bool ConfirmReplace(QWidget* parent, const QString& path) = 0;
     // Shows an error in a message box and returns when the user has closed it.
     virtual void ShowError(QWidget* parent, const QString& message) = 0;
-    // Asks for a number in the question's range. True when the user confirmed one, which is
-    // then in value; false when cancelled.
-    virtual bool AskNumber(QWidget* parent, NumberQuestion& question) = 0;
+    // Asks for one of the colours, each shown with its swatch and name. True when the user
+    // confirmed one, which is then in value; false when cancelled.
+    virtual bool AskColour(QWidget* parent, ColourQuestion& question) = 0;
 };
 
-// The real dialogs: QFileDialog, QMessageBox and QInputDialog.
+// The real dialogs: QFileDialog, QMessageBox and a dialog with a box of colours.
 std::unique_ptr<WindowDialogs> MakeQtDialogs();
 
 }  // namespace zimbor

@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -30,8 +32,10 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 // How much of an emulator's standard error is kept for a report: the end of it.
 constexpr qsizetype kKeptErrorBytes = 4096;
-// How long an emulator still running when the window goes has to end by itself.
-constexpr int kEndTimeoutMs = 2000;
+// How long the emulators still running when the window goes have, together, to end by
+// themselves before they are killed: short, since the program ends only after them, and an
+// emulator may take a second or more to shut down (VICE does).
+constexpr int kEndTimeoutMs = 100;
 
 QString FromLocal(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
@@ -112,8 +116,16 @@ TEmulatorRun::~TEmulatorRun() {
         process->disconnect(this);
         process->terminate();
     }
-    // An emulator that does not end in time is killed when its process object is deleted.
-    for (QProcess* process : running) process->waitForFinished(kEndTimeoutMs);
+    // An emulator that does not end in time is killed, which is at once.
+    QDeadlineTimer deadline(kEndTimeoutMs);
+    for (QProcess* process : running) {
+        process->waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    for (QProcess* process : running) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 QString TEmulatorRun::Folder() const {

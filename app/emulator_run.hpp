@@ -2,9 +2,10 @@
 // window. The file goes into a temporary folder that belongs to the window and is removed with
 // it; the emulator is the one the environment names (ZIMBOR_EMULATOR, else VICE's x64sc on the
 // PATH). The window waits only until the emulator has started, never for it to end; an emulator
-// that ends with an error later is reported then. Once the folder exists, SIGINT, SIGTERM and
-// SIGHUP end the application's event loop instead of the program, so that the folder is removed
-// as on any other exit.
+// that ends with an error later is reported then. When the window goes, the emulators go too,
+// without holding it up. Once the folder exists, SIGINT, SIGTERM and SIGHUP end the
+// application's event loop instead of the program, so that the folder is removed as on any
+// other exit.
 #pragma once
 
 #include <QObject>
@@ -23,8 +24,8 @@ class TEmulatorRun : public QObject {
 
   public:
     explicit TEmulatorRun(QObject* parent = nullptr);
-    // Asks the emulators that still run to end (their files go with the folder) and removes the
-    // folder.
+    // Asks the emulators that still run to end (their files go with the folder), kills those
+    // that have not within 100 ms, and removes the folder.
     ~TEmulatorRun() override;
     TEmulatorRun(const TEmulatorRun&) = delete;
     TEmulatorRun& operator=(const TEmulatorRun&) = delete;

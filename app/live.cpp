@@ -6,6 +6,7 @@ namespace zimbor {
 
 TLiveController::TLiveController(std::function<void()> run, QObject* parent)
     : QObject(parent), run_(std::move(run)) {
+    setObjectName(QStringLiteral("liveController"));
     // A zero timer fires once the events already queued (the rest of a drag, a burst of slider
     // steps) have been handled, and those only set the settings: so one run takes them all.
     timer_.setSingleShot(true);

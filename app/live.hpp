@@ -1,8 +1,8 @@
-// Live conversion: while it is on, every change of a setting or of the crop asks for a Process
-// run. The requests are coalesced: however many arrive before the event loop comes round again,
-// one run follows, on the settings as they stand then, so the last change always wins and none
-// is lost. A request that arrives during a run (a message box inside it lets the event loop
-// run) is kept for one more run after it.
+// Live conversion: while it is on, every change of a setting or of the crop asks for a run (the
+// window runs it on a thread of its own, TLiveRunner). The requests are coalesced: however many
+// arrive before the event loop comes round again, one run follows, on the settings as they stand
+// then, so the last change always wins and none is lost. A request that arrives during a run (a
+// message box inside it lets the event loop run) is kept for one more run after it.
 #pragma once
 
 #include <QObject>
@@ -15,7 +15,7 @@ class TLiveController : public QObject {
     Q_OBJECT
 
   public:
-    // `run` does one Process run on the current settings.
+    // `run` starts one run on the current settings.
     TLiveController(std::function<void()> run, QObject* parent = nullptr);
 
     void SetEnabled(bool enabled);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -42,17 +43,29 @@ TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
                     standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)),
                     "Open a JPEG, BMP or PNG picture, or view a program or raw file saved by this "
                     "converter");
-    SavePrg1 = command(File1, "&Save Prg", "SavePrg1",
-                       standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)),
-                       "Save the last full conversion as a C64 program: LOAD it and RUN it");
+    recentMenu = Named(File1->addMenu(QStringLiteral("Open &Recent")), "recentMenu");
+    recentMenu->setToolTipsVisible(true);
+    clearRecentAction =
+        Named(new QAction(QStringLiteral("&Clear Recent"), this), "clearRecentAction");
+    clearRecentAction->setToolTip(QStringLiteral("Forget the pictures and files opened last"));
+    clearRecentAction->setStatusTip(clearRecentAction->toolTip());
+    connect(clearRecentAction, &QAction::triggered, this, &TMainMenu::ClearRecentRequested);
+    connect(recentMenu, &QMenu::aboutToShow, this, &TMainMenu::RecentMenuShowing);
+    ShowRecentFiles({});
+    SavePrg1 =
+        command(File1, "&Save Prg", "SavePrg1",
+                standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)),
+                "Save the conversion as a C64 program: LOAD it and RUN it (the crop is converted "
+                "first when the previews do not show its conversion)");
     SaveRaw1 =
         command(File1, "Save &Raw", "SaveRaw1",
                 standard(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-                "Save the last full conversion as the raw 16 KB bank $4000-$7FFF");
+                "Save the conversion as the raw 16 KB bank $4000-$7FFF (converted first when "
+                "out of date)");
     saveDiskAction =
         command(File1, "Save &Disk Image", "saveDiskAction", {QKeySequence(Qt::CTRL | Qt::Key_D)},
-                "Save the last full conversion as a C64 program on a 1541 disk image (.d64), "
-                "for an emulator, an SD2IEC or an Ultimate");
+                "Save the conversion as a C64 program on a 1541 disk image (.d64), for an "
+                "emulator, an SD2IEC or an Ultimate (converted first when out of date)");
     exportPngAction =
         command(File1, "&Export PNG", "exportPngAction", {QKeySequence(Qt::CTRL | Qt::Key_E)},
                 "Save the final picture, or the C64 screen when its window is open, "
@@ -60,8 +73,8 @@ TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
     File1->addSeparator();
     runEmulatorAction = command(File1, "Run in E&mulator", "runEmulatorAction",
                                 {QKeySequence(Qt::CTRL | Qt::Key_R)},
-                                "Start a C64 emulator on the last full conversion: VICE's x64sc, "
-                                "or the command line in ZIMBOR_EMULATOR");
+                                "Start a C64 emulator on the conversion (converted first when out "
+                                "of date): VICE's x64sc, or the command line in ZIMBOR_EMULATOR");
     File1->addSeparator();
     Exit1 = command(File1, "&Exit", "Exit1",
                     standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
@@ -145,6 +158,30 @@ void TMainMenu::ShowZoom(int zoom) {
     zoom3Action->setChecked(zoom == 3);
 }
 
+void TMainMenu::ShowRecentFiles(const QStringList& files) {
+    // The files' actions go with the menu's contents; "Clear Recent" stays.
+    recentMenu->removeAction(clearRecentAction);
+    for (QAction* old : recentMenu->actions()) {
+        recentMenu->removeAction(old);
+        old->deleteLater();
+    }
+    int number = 0;
+    for (const QString& file : files) {
+        ++number;
+        // The first nine have their number as the accelerator.
+        const QString prefix = number < 10 ? QStringLiteral("&%1 ").arg(number) : QString();
+        QAction* open = recentMenu->addAction(prefix + QFileInfo(file).fileName());
+        open->setObjectName(QStringLiteral("recentFileAction"));
+        open->setData(file);
+        open->setToolTip(file);
+        open->setStatusTip(file);
+        connect(open, &QAction::triggered, this, [this, file] { emit RecentFileChosen(file); });
+    }
+    recentMenu->addSeparator();
+    recentMenu->addAction(clearRecentAction);
+    recentMenu->setEnabled(!files.isEmpty());
+}
+
 void TMainMenu::ShowScreenShown(bool shown) {
     c64ScreenAction->setChecked(shown);
 }
@@ -155,6 +192,12 @@ bool TMainMenu::Upright() const {
 
 void TMainMenu::SetUpright(bool upright) {
     uprightAction->setChecked(upright);
+}
+
+void TMainMenu::ShareKeysWith(QWidget& window) const {
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        if (!action->shortcuts().isEmpty()) window.addAction(action);
+    }
 }
 
 }  // namespace zimbor

@@ -1,6 +1,7 @@
 // The main window's menu, built from actions: one QAction per command, with its shortcut in the
 // platform's standard form, a tooltip and a status tip.
-//   File   Open, Save Prg, Save Raw, Save Disk Image, Export PNG | Run in Emulator | Exit
+//   File   Open, Open Recent, Save Prg, Save Raw, Save Disk Image, Export PNG | Run in Emulator
+//          | Exit
 //   View   Fit to Window, 1x, 2x, 3x | C64 Screen | Upright Photos
 //   About
 // and Process, whose keys (F5, Ctrl+Return) work anywhere in the window. The menu keeps its
@@ -12,6 +13,7 @@
 
 class QAction;
 class QMainWindow;
+class QWidget;
 class QMenu;
 class QMenuBar;
 
@@ -35,12 +37,22 @@ class TMainMenu : public QObject {
     void ShowZoom(int zoom);
     // Checks or unchecks C64 Screen as its window is shown or closed.
     void ShowScreenShown(bool shown);
+    // File > Open Recent: the files, newest first, each by its name with its path in its
+    // tooltip, then "Clear Recent"; greyed when there are none.
+    void ShowRecentFiles(const QStringList& files);
     // Upright Photos: whether JPEGs are turned as their Exif tag says.
     bool Upright() const;
     void SetUpright(bool upright);
+    // Gives another window of the program the commands' keys, so that they work there as in
+    // the main window (F5, Ctrl+S, Ctrl+Q from the C64 Screen window).
+    void ShareKeysWith(QWidget& window) const;
 
   signals:
     void OpenRequested();
+    void RecentFileChosen(const QString& path);
+    void ClearRecentRequested();
+    // File > Open Recent is about to open: the window may drop files that have gone.
+    void RecentMenuShowing();
     void SavePrgRequested();
     void SaveRawRequested();
     void SaveDiskImageRequested();
@@ -57,6 +69,8 @@ class TMainMenu : public QObject {
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;  // "&File"
     QAction* Open1 = nullptr;
+    QMenu* recentMenu = nullptr;  // "Open &Recent"
+    QAction* clearRecentAction = nullptr;
     QAction* SavePrg1 = nullptr;
     QAction* SaveRaw1 = nullptr;
     QAction* saveDiskAction = nullptr;

@@ -1,11 +1,14 @@
 #include "app/preview.hpp"
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/controls.hpp"
 #include "app/images.hpp"
 
 namespace zimbor {
@@ -25,18 +28,21 @@ TImagePreview::TImagePreview(QWidget* parent)
 
 void TImagePreview::ShowCanvas(const CanvasImage& canvas) {
     picture_ = BgrImage(canvas, kWidth, kHeight);
+    shows_ = true;
     update();
     emit Shown();
 }
 
 void TImagePreview::ShowPlane(const Plane& plane) {
     picture_ = PlaneImage(plane, kWidth, kHeight);
+    shows_ = true;
     update();
     emit Shown();
 }
 
 void TImagePreview::Clear() {
     picture_.fill(Qt::black);
+    shows_ = true;
     update();
     emit Shown();
 }
@@ -53,6 +59,51 @@ void TImagePreview::SetZoom(int zoom) {
 void TImagePreview::SetPannable(bool pannable) {
     pannable_ = pannable;
     setCursor(pannable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(pannable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TImagePreview::keyPressEvent(QKeyEvent* event) {
+    const QPoint step = pannable_ ? ArrowStep(*event) : QPoint();
+    if (step.isNull()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit CropStepped(step);
+    event->accept();
+}
+
+void TImagePreview::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit FocusChanged(true);
+}
+
+void TImagePreview::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    emit FocusChanged(false);
+}
+
+void TImagePreview::AddOverlay(QLabel* label, Overlay where) {
+    label->setParent(this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlays_.emplace_back(label, where);
+    LayOutOverlays();
+}
+
+void TImagePreview::LayOutOverlays() {
+    for (auto [label, where] : overlays_) {
+        if (where == Overlay::Whole) {
+            label->setGeometry(rect());
+        } else {
+            const int height = label->hasHeightForWidth() ? label->heightForWidth(width())
+                                                          : label->sizeHint().height();
+            label->setGeometry(0, 0, width(), std::min(height, this->height()));
+        }
+    }
+}
+
+void TImagePreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutOverlays();
 }
 
 QSize TImagePreview::sizeHint() const {
@@ -61,6 +112,10 @@ QSize TImagePreview::sizeHint() const {
 
 void TImagePreview::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
+    if (!shows_) {
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        return;
+    }
     // Without smooth pixmap transformation the painter scales by repeating pixels.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRect(0, 0, kWidth * zoom_, kHeight * zoom_), picture_);

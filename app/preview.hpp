@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <utility>
+#include <vector>
+
+class QLabel;
 
 #include "colour/planes.hpp"
 
@@ -27,12 +31,23 @@ class TImagePreview : public QWidget {
 
     // The picture at 144 x 168, RGB32.
     const QImage& Picture() const { return picture_; }
+    // Whether a picture has been shown since start-up: until then the preview is painted as an
+    // empty place in the window's own colours rather than as a black picture.
+    bool Shows() const { return shows_; }
 
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
-    // Whether dragging and the wheel pan the picture (the crop preview only).
+    // Whether dragging, the wheel and the arrow keys pan the picture (the crop preview only);
+    // such a preview takes the keyboard's focus by Tab and by a click.
     void SetPannable(bool pannable);
+
+    // A label laid over the picture, a child of the preview: a note across its top, or a hint
+    // over all of it. Each is kept in place as the preview grows; after a label's text changes,
+    // LayOutOverlays fits its height again.
+    enum class Overlay { Top, Whole };
+    void AddOverlay(QLabel* label, Overlay where);
+    void LayOutOverlays();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,6 +59,11 @@ class TImagePreview : public QWidget {
     void Dragged(QPoint delta);
     // The wheel asks to move the picture by this many picture pixels.
     void Wheeled(QPoint delta);
+    // An arrow key asks to move the crop over the picture by this many pixels: one, eight with
+    // Shift (a character cell).
+    void CropStepped(QPoint delta);
+    // The preview took or lost the keyboard's focus.
+    void FocusChanged(bool focused);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,9 +71,15 @@ class TImagePreview : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    std::vector<std::pair<QLabel*, Overlay>> overlays_;
     QImage picture_;
+    bool shows_ = false;
     int zoom_ = kMinZoom;
     bool pannable_ = false;
     bool dragging_ = false;

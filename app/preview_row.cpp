@@ -12,8 +12,9 @@
 namespace zimbor {
 namespace {
 
-// The space between a preview and its frame.
-constexpr int kPreviewMargin = 8;
+// The space between a preview and its frame: narrow, so that the five previews and the framing
+// column stand in one row in a window 960 pixels wide.
+constexpr int kPreviewMargin = 2;
 
 // A framed preview: the image with a margin around it.
 TImagePreview* PreviewIn(QFrame* panel, const char* name, const QString& tip) {
@@ -34,7 +35,8 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Panel1 = FramedPanel(this, "Panel1");
     Image1 = PreviewIn(Panel1, "Image1",
                        QStringLiteral("The crop that Process converts: drag it or turn the wheel "
-                                      "to move it (with Shift, sideways)"));
+                                      "to move it (with Shift, sideways), or move it with the "
+                                      "arrow keys (with Shift, by 8 pixels)"));
     Image1->SetPannable(true);
 
     // The pan: both scroll bars run from a negative minimum to 0, the picture's top-left corner.
@@ -46,6 +48,8 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setEnabled(false);
+        // Reached by Tab, like every control.
+        bar->setFocusPolicy(Qt::StrongFocus);
     }
     ScrollBar1->setToolTip(QStringLiteral("Move the crop across the picture"));
     ScrollBar2->setToolTip(QStringLiteral("Move the crop up and down the picture"));
@@ -74,8 +78,29 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     Label2 = Caption(QStringLiteral("HI-res FLI Layer"), this, "Label2");
     Label3 = Caption(QStringLiteral("Sprite Overlay"), this, "Label3");
     Label4 = Caption(QStringLiteral("Final Processed C64 Image"), this, "Label4");
+    // A caption wider than its preview wraps rather than widen the row.
+    for (QLabel* caption : {Label1, Label2, Label3, Label4}) {
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
     resultOriginLabel = Caption(QString(), this, "resultOriginLabel");
     resultOriginLabel->setMinimumHeight(resultOriginLabel->fontMetrics().height());
+    staleLabel = Caption(QString(), this, "staleLabel");
+    staleLabel->setWordWrap(true);
+    staleLabel->setAlignment(Qt::AlignCenter);
+    staleLabel->setMargin(3);
+    staleLabel->setAutoFillBackground(true);
+    {
+        // White on a deep orange, which stands out on any picture.
+        QPalette colours = staleLabel->palette();
+        colours.setColor(QPalette::Window, QColor(170, 60, 0, 230));
+        colours.setColor(QPalette::WindowText, Qt::white);
+        staleLabel->setPalette(colours);
+        QFont bold = staleLabel->font();
+        bold.setBold(true);
+        staleLabel->setFont(bold);
+    }
+    staleLabel->hide();
 
     // Crop (vertical pan beside it, horizontal pan and its place below) | mapped | hires layer |
     // sprite layer | final.
@@ -84,8 +109,27 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
     AddCell(Panel5, Image4, {Label2});
     AddCell(Panel6, Image5, {Label3});
     AddCell(Panel4, Image3, {Label4, resultOriginLabel});
+    Image3->AddOverlay(staleLabel, TImagePreview::Overlay::Top);
+    // What to do first, where the crop will be.
+    hintLabel = Caption(QStringLiteral("Open or drop a picture\n\nFile > Open (Ctrl+O), or drag "
+                                       "one here from a file manager"),
+                        this, "hintLabel");
+    hintLabel->setWordWrap(true);
+    hintLabel->setAlignment(Qt::AlignCenter);
+    hintLabel->setMargin(6);
+    Image1->AddOverlay(hintLabel, TImagePreview::Overlay::Whole);
 
     connect(Image1, &TImagePreview::Dragged, this, &TPreviewRow::PanBy);
+    // An arrow key moves the crop over the picture: the pan the other way.
+    connect(Image1, &TImagePreview::CropStepped, this,
+            [this](QPoint step) { PanBy(QPoint(-step.x(), -step.y())); });
+    // The crop's frame in the highlight colour while the crop has the keyboard's focus.
+    connect(Image1, &TImagePreview::FocusChanged, this, [this](bool focused) {
+        QPalette colours = Panel1->palette();
+        colours.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+        Panel1->setPalette(focused ? colours : palette());
+        Panel1->setAutoFillBackground(focused);
+    });
     connect(Image1, &TImagePreview::Wheeled, this, &TPreviewRow::PanBy);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TPreviewRow::HorizontalPanChanged);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TPreviewRow::VerticalPanChanged);
@@ -93,6 +137,7 @@ TPreviewRow::TPreviewRow(QWidget* parent) : TPreviewStrip(parent) {
 
 void TPreviewRow::ShowCrop(const CanvasImage& crop, QPoint corner, QSize scaled) {
     Image1->ShowCanvas(crop);
+    hintLabel->hide();
     cropPlaceLabel->setText(QStringLiteral("x %1, y %2\nin %3 x %4")
                                 .arg(corner.x())
                                 .arg(corner.y())
@@ -134,6 +179,17 @@ void TPreviewRow::ShowResultOrigin(const QString& note, const QString& tip) {
     resultOriginLabel->setText(
         resultOriginLabel->fontMetrics().elidedText(note, Qt::ElideMiddle, kWidth));
     resultOriginLabel->setToolTip(tip);
+}
+
+void TPreviewRow::ShowOutOfDate(const QString& note) {
+    staleLabel->setText(note);
+    staleLabel->setToolTip(note.isEmpty()
+                               ? QString()
+                               : QStringLiteral("The final picture is not the conversion of the "
+                                                "crop and the settings as they stand. Process (F5) "
+                                                "converts them; the saves convert them first."));
+    staleLabel->setVisible(!note.isEmpty());
+    Image3->LayOutOverlays();
 }
 
 int TPreviewRow::HorizontalPan() const {

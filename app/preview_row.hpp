@@ -31,7 +31,8 @@ class TPreviewRow : public TPreviewStrip {
     explicit TPreviewRow(QWidget* parent = nullptr);
 
     // The crop as the conversion reads it, with its top-left corner in the scaled picture and
-    // the scaled picture's size below it, as zimbor-convert's --x and --y take the corner.
+    // the scaled picture's size below it, as zimbor-convert's --x and --y take the corner. The
+    // hint over the crop, "Open or drop a picture", goes with the first.
     void ShowCrop(const CanvasImage& crop, QPoint corner, QSize scaled);
     // A plane of the conversion in its preview.
     void ShowPlane(Preview which, const Plane& plane);
@@ -43,6 +44,9 @@ class TPreviewRow : public TPreviewStrip {
     // The note under the final preview, cut short in the middle where it is wider than the
     // preview, and its tooltip.
     void ShowResultOrigin(const QString& note, const QString& tip);
+    // The note across the top of the final preview that it does not show the conversion of the
+    // crop and settings as they stand; none when empty.
+    void ShowOutOfDate(const QString& note);
 
     // The pan: the scroll bars' positions, 0 or negative.
     int HorizontalPan() const;
@@ -89,7 +93,9 @@ class TPreviewRow : public TPreviewStrip {
     QScrollBar* ScrollBar1 = nullptr;     // horizontal pan, 0 or negative
     QScrollBar* ScrollBar2 = nullptr;     // vertical pan, 0 or negative
     QLabel* cropPlaceLabel = nullptr;     // the crop's place in the picture and its size
-    QLabel* resultOriginLabel = nullptr;  // "from <picture>", "viewing <file>"
+    QLabel* resultOriginLabel = nullptr;  // "viewing <file>"
+    QLabel* staleLabel = nullptr;         // over the final preview: out of date
+    QLabel* hintLabel = nullptr;          // over the crop until a picture is opened
 };
 
 }  // namespace zimbor

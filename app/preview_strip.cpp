@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 #include <QWidgetItem>
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace zimbor {
 namespace {
 
 // Between the cells of the strip, and between a panel and what belongs to it.
-constexpr int kCellSpacing = 6;
+constexpr int kCellSpacing = 4;
 constexpr int kInnerSpacing = 2;
 
 // How the four other previews may wrap: one row, two rows of two, one column.
@@ -19,6 +20,21 @@ constexpr int kColumnChoices[] = {4, 2, 1};
 
 QSize HintOf(QWidget* widget) {
     return QWidgetItem(widget).sizeHint();
+}
+
+// A caption that wraps (a word-wrapped label): on one line where the panel is as wide, else as
+// wide as the panel, on as many lines as it then takes.
+const QLabel* Wrapping(const QWidget* widget) {
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label != nullptr && label->wordWrap() ? label : nullptr;
+}
+
+QSize CaptionSize(const QLabel& label, int panelWidth) {
+    const QMargins frame = label.contentsMargins();
+    const int line = label.fontMetrics().horizontalAdvance(label.text()) + 2 * label.margin() +
+                     frame.left() + frame.right() + 1;
+    const int width = std::min(line, panelWidth);
+    return QSize(width, label.heightForWidth(width));
 }
 
 }  // namespace
@@ -55,6 +71,7 @@ void TPreviewStrip::AddCell(QFrame* panel, TImagePreview* preview,
         }
     }
     cells_.push_back(Cell{box, panel, preview, below, beside});
+    Apply(arrangement_);
     Place();
 }
 
@@ -70,7 +87,9 @@ QSize TPreviewStrip::CellSize(const Cell& cell, int zoom) const {
     if (cell.beside != nullptr) width += kInnerSpacing + HintOf(cell.beside).width();
     int height = panel.height();
     for (QWidget* widget : cell.below) {
-        const QSize hint = HintOf(widget);
+        const QLabel* caption = Wrapping(widget);
+        const QSize hint =
+            caption != nullptr ? CaptionSize(*caption, panel.width()) : HintOf(widget);
         width = std::max(width, hint.width());
         height += kInnerSpacing + hint.height();
     }
@@ -149,9 +168,31 @@ void TPreviewStrip::Apply(const StripArrangement& arrangement) {
     arrangement_ = arrangement;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const bool last = i + 1 == cells_.size();
-        cells_[i].preview->SetZoom(last ? arrangement.finalZoom : arrangement.zoom);
+        const int zoom = last ? arrangement.finalZoom : arrangement.zoom;
+        Cell& cell = cells_[i];
+        cell.preview->SetZoom(zoom);
+        // A caption wider than its panel wraps to the panel's width.
+        const int panelWidth = (HintOf(cell.panel) - HintOf(cell.preview)).width() + kWidth * zoom;
+        for (QWidget* widget : cell.below) {
+            if (const QLabel* caption = Wrapping(widget)) {
+                widget->setFixedWidth(CaptionSize(*caption, panelWidth).width());
+            }
+        }
     }
     if (moved) Place();
+    // The new sizes reach the cells and the strip at once, from the inside out, rather than over
+    // the next passes of the event loop.
+    for (const Cell& cell : cells_) {
+        for (QLayout* layout : {cell.panel->layout(), cell.box->layout()}) {
+            if (layout == nullptr) continue;
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+    if (grid_ != nullptr) {
+        grid_->invalidate();
+        grid_->activate();
+    }
 }
 
 void TPreviewStrip::Place() {

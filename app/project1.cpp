@@ -52,9 +52,11 @@ int main(int argc, char* argv[]) {
     if (Answered(parsed)) return 0;
     const zimbor::WindowArguments& arguments = parsed.arguments;
     try {
+        if (arguments.resetSettings) zimbor::TForm1::ForgetSettings();
         zimbor::TForm1 form1(zimbor::MakeQtDialogs());
-        form1.SetFraming(arguments.framing);
-        form1.SetUpright(arguments.upright);
+        // The options, where given, over what the window remembers.
+        if (arguments.framingGiven) form1.SetFraming(arguments.framing);
+        if (!arguments.upright) form1.SetUpright(false);
         form1.show();
         // zimbor PICTURE opens the picture as "&Open" would, then puts the crop where --x and
         // --y say.

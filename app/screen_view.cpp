@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -148,6 +149,14 @@ bool TScreenView::PalAspect() const {
 
 QImage TScreenView::Picture() const {
     return ScaledScreen(screen_, Zoom(), PalAspect());
+}
+
+void TScreenView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TScreenView::showEvent(QShowEvent* event) {

@@ -50,6 +50,8 @@ class TScreenView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:

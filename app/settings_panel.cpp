@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls.hpp"
+#include "app/images.hpp"
 #include "colour/palettes.hpp"
 #include "colour/tone.hpp"
 #include "fli/process.hpp"
@@ -19,10 +21,20 @@
 namespace zimbor {
 namespace {
 
-// The side of the colour swatches beside the tone sliders.
+// The dither modes of the converter's own window keep their buttons' names; the buttons stand
+// in columns of this many.
+constexpr int kOriginalModes = 4;
+constexpr int kModesPerColumn = 4;
+
+// The side of the colour swatches beside the tone sliders and the background colours, and the
+// width of a palette's strip of its 16 colours (two pixels a colour and its frame).
 constexpr int kSwatchSide = 14;
-// The tone sliders' least width: about two steps of the value a pixel of travel.
-constexpr int kSliderWidth = 256;
+constexpr int kStripWidth = 2 * kColourCount + 2;
+// The characters of a palette's name that its box shows without widening.
+constexpr int kPaletteNameLength = 9;
+// The tone sliders' least width: about two and a half steps of the value a pixel of travel, and
+// narrow enough for the settings to fit a window 960 pixels wide.
+constexpr int kSliderWidth = 200;
 
 QFrame* Swatch(QColor colour, QWidget* parent, const char* name) {
     auto* swatch = Named(new QFrame(parent), name);
@@ -91,17 +103,19 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     run->addStretch(1);
     layout->addLayout(run);
 
-    // The dither modes: one parent, so exactly one of them is checked.
+    // The dither modes, from the table: one parent, so exactly one of them is checked.
     Panel3 = FramedPanel(this, "Panel3");
-    auto* modes = new QVBoxLayout(Panel3);
-    RadioButton1 = Mode(DitherMode::Custom, Panel3, "RadioButton1");
-    RadioButton2 = Mode(DitherMode::Forced, Panel3, "RadioButton2");
-    RadioButton3 = Mode(DitherMode::Selective, Panel3, "RadioButton3");
-    RadioButton4 = Mode(DitherMode::None, Panel3, "RadioButton4");
-    RadioButton3->setChecked(true);
-    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        modes->addWidget(button);
+    auto* modes = new QGridLayout(Panel3);
+    for (const DitherModeText& text : kDitherModes) {
+        const auto n = static_cast<int>(modeButtons_.size());
+        const QByteArray name = n < kOriginalModes
+                                    ? QByteArray("RadioButton") + QByteArray::number(n + 1)
+                                    : QByteArray(text.word.data(), std::ssize(text.word)) + "Mode";
+        QRadioButton* button = Mode(text.mode, Panel3, name.constData());
+        modes->addWidget(button, n % kModesPerColumn, n / kModesPerColumn);
+        modeButtons_.push_back(button);
     }
+    ModeButton(Settings{}.dither)->setChecked(true);
     layout->addWidget(Panel3, 0, Qt::AlignTop);
 
     // The distances, with the pixel error of the last conversion below them.
@@ -136,9 +150,16 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     paletteLabel = Caption(QStringLiteral("Palette"), this, "paletteLabel");
     paletteCombo = Named(new QComboBox(this), "paletteCombo");
     paletteCombo->setEditable(false);
+    // Each palette beside the strip of its 16 colours. The box is as wide as a short name asks,
+    // so that it never widens the row; its list shows the names whole.
+    paletteCombo->setIconSize(QSize(kStripWidth, kSwatchSide));
+    paletteCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    paletteCombo->setMinimumContentsLength(kPaletteNameLength);
     for (const NamedPalette& p : kBuiltInPalettes) {
-        paletteCombo->addItem(FromUtf8(p.caption));
+        paletteCombo->addItem(QIcon(PaletteStrip(p.palette.colours, paletteCombo->iconSize())),
+                              FromUtf8(p.caption));
         palettes_.push_back(p.palette);
+        paletteFiles_.emplace_back();
     }
     paletteCombo->addItem(QStringLiteral("Load VICE palette..."));
     paletteCombo->setCurrentIndex(0);
@@ -168,6 +189,8 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     Label9 = Caption(QStringLiteral("BG Col"), Panel8, "Label9");
     ComboBox1 = Named(new QComboBox(Panel8), "ComboBox1");
     ComboBox1->setEditable(false);
+    // Each colour beside its swatch, in the palette chosen.
+    ComboBox1->setIconSize(QSize(kSwatchSide, kSwatchSide));
     for (std::string_view name : C64ColourNames) ComboBox1->addItem(FromUtf8(name));
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setToolTip(
@@ -213,12 +236,17 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
                                                               {Label5, TrackBar4, brightnessSpin},
                                                               {Label6, TrackBar5, contrastSpin}};
     int line = 0;
+    QWidget* before = nullptr;
     for (auto [marker, slider, value] : rows) {
         marker->setToolTip(slider->toolTip());
         tone->addWidget(marker, line, 0, Qt::AlignCenter);
         tone->addWidget(slider, line, 1);
         tone->addWidget(value, line, 2);
         ++line;
+        // Tab goes along the rows: each slider, then its value.
+        if (before != nullptr) QWidget::setTabOrder(before, slider);
+        QWidget::setTabOrder(slider, value);
+        before = value;
     }
     layout->addWidget(Panel9, 1, Qt::AlignTop);
 
@@ -229,17 +257,30 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
         connect(slider, &QSlider::valueChanged, this, &TSettingsPanel::Changed);
     }
-    for (QRadioButton* mode : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+    for (QRadioButton* mode : modeButtons_) {
         // The button that is checked reports it; the one that is unchecked is the same change.
         connect(mode, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) emit Changed();
+            if (!on) return;
+            TabToCheckedMode();
+            emit Changed();
         });
     }
+    TabToCheckedMode();
     for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
         connect(box, &QCheckBox::toggled, this, &TSettingsPanel::Changed);
     }
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TSettingsPanel::Changed);
+    connect(paletteCombo, &QComboBox::currentIndexChanged, this, &TSettingsPanel::ShowColours);
     connect(paletteCombo, &QComboBox::currentIndexChanged, this, &TSettingsPanel::Changed);
+    ShowColours();
+}
+
+void TSettingsPanel::ShowColours() {
+    const Palette palette = CurrentPalette();
+    for (int i = 0; i < ComboBox1->count() && i < kColourCount; ++i) {
+        ComboBox1->setItemIcon(i,
+                               QIcon(Swatch(static_cast<QRgb>(palette[i]), ComboBox1->iconSize())));
+    }
 }
 
 Settings TSettingsPanel::CurrentSettings() const {
@@ -249,10 +290,9 @@ Settings TSettingsPanel::CurrentSettings() const {
                          .blue = TrackBar3->value(),
                          .brightness = TrackBar4->value(),
                          .contrast = TrackBar5->value()};
-    if (RadioButton1->isChecked()) settings.dither = DitherMode::Custom;
-    if (RadioButton2->isChecked()) settings.dither = DitherMode::Forced;
-    if (RadioButton3->isChecked()) settings.dither = DitherMode::Selective;
-    if (RadioButton4->isChecked()) settings.dither = DitherMode::None;
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        if (modeButtons_[i]->isChecked()) settings.dither = kDitherModes[i].mode;
+    }
     settings.yuvDistance = CheckBox2->isChecked();
     settings.skipYuvReduction = CheckBox4->isChecked();
     settings.previewOnly = CheckBox3->isChecked();
@@ -275,7 +315,7 @@ void TSettingsPanel::ResetToDefaults() {
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
-    RadioButton3->setChecked(true);
+    ModeButton(Settings{}.dither)->setChecked(true);
     ComboBox1->setCurrentIndex(0);
     paletteCombo->setCurrentIndex(0);
     paletteChoice_ = 0;
@@ -293,10 +333,12 @@ void TSettingsPanel::onPaletteChosen() {
     emit PaletteFileRequested();
 }
 
-void TSettingsPanel::AddPalette(const QString& name, const Palette& palette) {
+void TSettingsPanel::AddPalette(const QString& name, const Palette& palette, const QString& path) {
     const int load = paletteCombo->count() - 1;
     palettes_.push_back(palette);
-    paletteCombo->insertItem(load, name);
+    paletteFiles_.push_back(path);
+    paletteCombo->insertItem(load, QIcon(PaletteStrip(palette.colours, paletteCombo->iconSize())),
+                             name);
     paletteCombo->setCurrentIndex(load);
     paletteChoice_ = load;
 }
@@ -311,6 +353,73 @@ bool TSettingsPanel::ProcessEnabled() const {
 
 void TSettingsPanel::ShowPixelError(const QString& text) {
     Label8->setText(text);
+}
+
+}  // namespace zimbor
+
+namespace zimbor {
+
+void TSettingsPanel::TabToCheckedMode() {
+    // The modes are one stop of Tab, at the mode chosen; the arrow keys go from it to the
+    // others and choose them.
+    for (QRadioButton* button : modeButtons_) {
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+QRadioButton* TSettingsPanel::ModeButton(DitherMode mode) const {
+    return modeButtons_[static_cast<std::size_t>(mode)];
+}
+
+QString TSettingsPanel::DitherWord() const {
+    return FromUtf8(TextOf(CurrentSettings().dither).word);
+}
+
+void TSettingsPanel::SetDitherWord(const QString& word) {
+    if (const DitherModeText* mode = FindDitherWord(word.toStdString())) {
+        ModeButton(mode->mode)->setChecked(true);
+    }
+}
+
+bool TSettingsPanel::YuvDistance() const {
+    return CheckBox2->isChecked();
+}
+
+bool TSettingsPanel::SkipYuvReduction() const {
+    return CheckBox4->isChecked();
+}
+
+void TSettingsPanel::SetDistances(bool yuvDistance, bool skipYuvReduction) {
+    CheckBox2->setChecked(yuvDistance);
+    CheckBox4->setChecked(skipYuvReduction);
+}
+
+bool TSettingsPanel::Live() const {
+    return liveCheck->isChecked();
+}
+
+void TSettingsPanel::SetLive(bool live) {
+    liveCheck->setChecked(live);
+}
+
+QString TSettingsPanel::PaletteCaption() const {
+    return paletteCombo->currentText();
+}
+
+QString TSettingsPanel::PaletteFile() const {
+    const int index = paletteCombo->currentIndex();
+    return index >= 0 && index < static_cast<int>(paletteFiles_.size())
+               ? paletteFiles_[static_cast<std::size_t>(index)]
+               : QString();
+}
+
+void TSettingsPanel::ChoosePalette(const QString& caption) {
+    const int index = paletteCombo->findText(caption);
+    // Only a palette: never "Load VICE palette...".
+    if (index >= 0 && index < static_cast<int>(palettes_.size())) {
+        paletteCombo->setCurrentIndex(index);
+        paletteChoice_ = index;
+    }
 }
 
 }  // namespace zimbor

@@ -1,8 +1,10 @@
 // The row of settings under the previews, left to right:
-//   Process and Live | the four dither modes | the two distances, the pixel error and the
+//   Process and Live | the dither modes | the two distances, the pixel error and the
 //   palette | Preview Only, Defaults and the background colour | the five tone sliders with
 //   their values
-// Each group is a column that takes more rows as settings are added. The panel keeps its
+// Each group is a column that takes more rows as settings are added; the dither modes are
+// buttons made from the core's table of modes, four to a column, so that a mode added there is
+// a button here. The panel keeps its
 // controls to itself: the window reads the settings as a value, hears of every change, and
 // hears Process, Defaults, Live and a palette file asked for as signals.
 #pragma once
@@ -39,8 +41,22 @@ class TSettingsPanel : public QWidget {
     // Every setting of the conversion back as it was at start-up ("Defaults"); Live stays.
     void ResetToDefaults();
     // A palette read from a VICE file, offered under `name` before "Load VICE palette..." from
-    // now on, and chosen.
-    void AddPalette(const QString& name, const Palette& palette);
+    // now on, and chosen; `path` is the file's.
+    void AddPalette(const QString& name, const Palette& palette, const QString& path = {});
+
+    // The settings the window remembers between runs of the program, and setting them: the
+    // dither mode (by its command-line word), the distances, Live and the palette (a built-in
+    // one by its caption, or the path of the VICE file it was loaded from).
+    QString DitherWord() const;
+    void SetDitherWord(const QString& word);
+    bool YuvDistance() const;
+    bool SkipYuvReduction() const;
+    void SetDistances(bool yuvDistance, bool skipYuvReduction);
+    bool Live() const;
+    void SetLive(bool live);
+    QString PaletteCaption() const;
+    QString PaletteFile() const;
+    void ChoosePalette(const QString& caption);
 
     // "Process" can be clicked: there is a crop to convert.
     void SetProcessEnabled(bool enabled);
@@ -61,14 +77,17 @@ class TSettingsPanel : public QWidget {
   private:
     // A palette chosen in the palette box, or "Load VICE palette...".
     void onPaletteChosen();
+    QRadioButton* ModeButton(DitherMode mode) const;
+    void TabToCheckedMode();
+    // The background colours' swatches in the palette chosen.
+    void ShowColours();
 
     QPushButton* Button1 = nullptr;  // "Process"
     QCheckBox* liveCheck = nullptr;  // "Live"
     QFrame* Panel3 = nullptr;        // the dither mode group
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
+    // A button for each dither mode, in the order of kDitherModes: RadioButton1 to
+    // RadioButton4 for Custom, Forced, Selective and None, "<word>Mode" for modes added since.
+    std::vector<QRadioButton*> modeButtons_;
     QFrame* Panel7 = nullptr;
     QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
     QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
@@ -102,7 +121,8 @@ class TSettingsPanel : public QWidget {
     // The palettes of the palette box's items, in its order (its last item, "Load VICE
     // palette...", has none): the built-in ones, then the VICE files loaded.
     std::vector<Palette> palettes_;
-    int paletteChoice_ = 0;  // the item before a "Load..." that may fail
+    std::vector<QString> paletteFiles_;  // the path of each, empty for the built-in ones
+    int paletteChoice_ = 0;              // the item before a "Load..." that may fail
 };
 
 }  // namespace zimbor

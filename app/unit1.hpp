@@ -8,29 +8,32 @@
 //   menu          TMainMenu (menu.cpp): File (Open, Save Prg, Save Raw, Save Disk Image,
 //                 Export PNG, Run in Emulator, Exit), View (zoom, C64 Screen, Upright Photos),
 //                 About
-//   titlelogo
+//   titlelogo     the banner, hidden where the window is too low for it and the controls
 //   framing       TFramingPanel (framing_panel.cpp), left of the previews: the overview of the
 //                 crop (TCropOverview, crop_overview.cpp), the picture's size and scale, the
 //                 scale, "PAL aspect"
 //   previews      TPreviewRow (preview_row.cpp), laid out as a TPreviewStrip
 //                 (preview_strip.cpp): crop with its scroll bars and place | mapped | hires |
-//                 sprite | final with its origin
+//                 sprite | final with its notes; in a scroll area of their own (previewScroll)
+//                 that takes the room the window leaves, so that no zoom resizes the window
 //   settings      TSettingsPanel (settings_panel.cpp): Process, Live | modes | distances, pixel
 //                 error, palette | Preview Only, Defaults, BG Col | tone sliders with their values
-//   ProgressBar1, StatusBar1
+//   StatusBar1    with ProgressBar1 at its end while work runs
 // and beside it the About window (TForm2, unit2.cpp), the C64 Screen window (TScreenView,
 // screen_view.cpp) and the emulators started by Run in Emulator (TEmulatorRun,
-// emulator_run.cpp). TLiveController (live.cpp) re-runs Process on every change while "Live" is
-// checked. The picture as opened, its scaled copy and the crop live in a FramedCrop
-// (framed_crop.cpp).
+// emulator_run.cpp). TLiveController (live.cpp) asks for a run on every change while "Live" is
+// checked, and TLiveRunner (live_run.cpp) makes it on a thread of its own. The picture as opened,
+// its scaled copy and the crop live in a FramedCrop (framed_crop.cpp).
 //
 // The window's own code, by concern:
 //   unit1.cpp          building the window and wiring its parts; its size; zoom, status, drops
 //   unit1_open.cpp     opening a picture, its framing and pan; viewing a saved file
-//   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold
+//   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold and
+//                      whether the previews still show it
 //   unit1_saves.cpp    Save Prg, Save Raw, Save Disk Image, Export PNG, Run in Emulator
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -44,6 +47,9 @@
 #include "fli/process.hpp"
 #include "intake/framing.hpp"
 
+class QCloseEvent;
+class QDir;
+class QFileInfo;
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
@@ -51,6 +57,7 @@ class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QStatusBar;
+class QTimer;
 
 namespace zimbor {
 
@@ -58,21 +65,32 @@ class TEmulatorRun;
 class TForm2;
 class TFramingPanel;
 class TLiveController;
+class TLiveRunner;
 class TMainMenu;
 class TPreviewRow;
+class TRemembered;
+enum class DialogFolder;
 class TScreenView;
 class TSettingsPanel;
+struct ConversionInputs;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
+    // The window as it was left the last time (app/remembered.hpp); Defaults still gives the
+    // converter's own settings.
     explicit TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent = nullptr);
+    // Remembers the window for the next time.
     ~TForm1() override;
 
+    // Forgets what the windows remembered: the next one starts as at the first start.
+    static void ForgetSettings();
+
     // Opens a picture as "&Open" does once its dialog has returned the name: used by the
-    // dialog, the command line and a file dropped on the window. A program or raw file saved by
-    // this converter is opened for viewing instead.
+    // dialog, File > Open Recent, the command line and a file dropped on the window. A 144 x 168
+    // PPM crop is a picture too; a program or raw file saved by this converter is opened for
+    // viewing instead. What opens goes first in File > Open Recent.
     void OpenPicture(const QString& path);
     // Whether the final, hires and sprite previews show a saved file opened for viewing; the
     // next Process run or picture ends it.
@@ -96,30 +114,38 @@ class TForm1 : public QMainWindow {
     // The text of the status bar's only panel.
     QString StatusText() const;
 
-    // Whether a full conversion has finished since start-up (the saves do nothing before).
+    // Whether a full conversion has finished since start-up.
     bool ConversionDone() const;
     // What the last full conversion found, once there has been one.
     std::optional<ConversionResult> LastConversion() const;
 
-    // The previews' zoom: kFitZoom (0) fits them to the window, 1 to 3 fixes it and the window
-    // fits itself to the new size.
+    // The previews' zoom: kFitZoom (0) fits them to the window, 1 to 3 fixes it; the window
+    // keeps its size and the previews scroll where they need more room.
     void SetZoom(int zoom);
     // The zoom of the crop preview, as it stands now.
     int Zoom() const;
 
     // What Export PNG writes: the final picture of the last full conversion at the final
-    // preview's zoom, or the C64 screen as its window shows it when that window is open.
+    // preview's zoom, in its palette, or the C64 screen as its window shows it when that window
+    // is open.
     QImage ExportPicture() const;
+
+    // Whether the previews show something other than the conversion of the picture, crop and
+    // settings as they stand: nothing converted yet, a change since, a preview-only run, a
+    // saved file viewed. The saves then convert first. False without a picture.
+    bool ResultOutOfDate() const;
 
   signals:
     // The status bar's text was set (it may not be painted yet).
     void StatusChanged(const QString& text);
-    // A Process run has ended, however it ended.
+    // A run has ended, however it ended: Process, a Live run whose outcome is shown, or the
+    // conversion a save makes first.
     void Processed();
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -130,6 +156,8 @@ class TForm1 : public QMainWindow {
     // what they do for the commands added since. Each one shows an error that escapes it in a
     // message box and leaves the window as far as it got.
     void Open1Click();
+    void onRecentFileChosen(const QString& path);  // File > Open Recent
+    void onClearRecent();                          // File > Open Recent > Clear Recent
     void SavePrg1Click();
     void SaveRaw1Click();
     void onSaveDiskImage();  // "Save Disk Image": the program file on a .d64
@@ -144,15 +172,27 @@ class TForm1 : public QMainWindow {
     void Button1Click();            // "Process"
     void Button2Click();            // "Defaults"
     void onLiveToggled(bool live);  // "Live"
+    void StartLiveRun();            // a Live run of the crop and settings as they stand
+    void FollowLiveProgress();      // the progress bar during a Live run
+    void LiveRunEnded();            // its outcome shown, and kept when it is a full conversion
     void onLoadPaletteFile();       // "Load VICE palette..." chosen in the palette box
 
     // Building the window (unit1.cpp).
+    // What the window remembers between runs of the program, restored and kept.
+    void Recall();
+    void Remember();
+    void AddRecentFile(const QString& path);
+    // Drops the recent files that no longer exist, before the menu shows them.
+    void DropGoneRecentFiles();
     QWidget* BuildContent();
     void ConnectParts();
+    // The window's first size: the controls and the previews at their smallest zoom, as far as
+    // the screen allows.
     void FitToContent();
+    // The previews arranged for the room of their scroll area.
     void FitPreviews();
-    // The room the framing column takes beside the previews.
-    int BesideStrip() const;
+    // The banner shown or hidden for the window's height.
+    void FitTitle();
     void SetStatusText(const QString& text);
 
     // Runs a handler's body; an exception that escapes it is shown in a message box.
@@ -160,6 +200,17 @@ class TForm1 : public QMainWindow {
     void Guarded(Body&& body);
 
     // The picture and its crop (unit1_open.cpp).
+    // Opens a picture or views a saved file: whether it did, or the user cancelled, or the
+    // file was refused or failed (the window then says why).
+    enum class Opened { Opened, Cancelled, Refused };
+    Opened OpenFile(const QString& path);
+    // The background colour (BG Col in the palette) as a canvas colour: what a transparent PNG
+    // is composited onto.
+    std::uint32_t BackgroundCanvasColour() const;
+    // What the status bar adds after "Loaded ..." for a transparent PNG.
+    QString TransparencyNote() const;
+    // A transparent PNG composited again when the background colour has changed.
+    void FollowBackground();
     // Whether a picture has been opened (the crop shows one).
     bool PictureOpen() const;
     void ShowCrop();
@@ -170,13 +221,23 @@ class TForm1 : public QMainWindow {
     // The overview and the numbers beside it, for the picture and framing as they stand.
     void ShowOverview();
     // Shows a program or raw file in the previews and the C64 screen, and nothing else.
-    void ViewSavedFile(const QString& path, SavedFileKind kind);
+    // False when the user cancelled the question for a raw file's overlay colour.
+    bool ViewSavedFile(const QString& path, SavedFileKind kind);
     void StopViewing();
 
     // The results (unit1_process.cpp).
+    // One Process run with these settings, its result shown and, when full, kept for the saves.
+    void RunProcess(const Settings& settings);
+    // A full conversion of the crop as it stands, when the result is out of date; whether one
+    // was made.
+    bool ConvertIfOutOfDate();
+    ConversionInputs CurrentInputs() const;
+    // A setting, the crop, the framing or the picture changed.
+    void InputsChanged();
     // Paints the mapped, hires, sprite and final previews black and blanks the pixel error.
     void ClearPreviews();
-    // The commands that write the last full conversion, and the note of where it came from.
+    // The commands that write the conversion, the note under the final preview when it is a
+    // saved file's or out of date, and a status bar that claims no result it does not show.
     void ShowResultState();
     // The C64 screen window shows the saved file being viewed, else the last full conversion.
     void ShowScreen();
@@ -188,6 +249,10 @@ class TForm1 : public QMainWindow {
     void Save(const QString& filter, std::string_view extension, Output output);
     // Asks for the name to write to, with the extension; false when the user said no.
     bool AskTarget(FileDialog& dialog, std::string_view extension, std::filesystem::path& target);
+    // The folder a save dialog offers: where it saved last, else the picture's.
+    QDir SaveFolder(DialogFolder dialog, const QFileInfo& picture) const;
+    // What a save says it did, with what it did first when it converted.
+    static QString DoneText(bool converted, const QString& done);
 
     // The parts, each under its object name.
     TMainMenu* mainMenu = nullptr;
@@ -208,11 +273,19 @@ class TForm1 : public QMainWindow {
     FileDialog paletteDialog;
 
     std::unique_ptr<WindowDialogs> dialogs_;
+    std::unique_ptr<TRemembered> remembered_;
+    bool screenShown_ = false;  // the C64 Screen window has been open
     std::unique_ptr<Work> work_;
-    QScrollArea* scrollArea_ = nullptr;
-    QWidget* content_ = nullptr;
-    QWidget* previewArea_ = nullptr;  // the framing column and the previews
+    QWidget* content_ = nullptr;            // the central widget
+    QScrollArea* previewScroll_ = nullptr;  // the previews' own room
+    QWidget* previewArea_ = nullptr;        // the framing column and the previews
     TLiveController* live_ = nullptr;
+    TLiveRunner* liveRunner_ = nullptr;
+    // How long a Live run has been under way, looked at while it runs; the progress bar shows
+    // once it has run for kProgressDelayMs.
+    static constexpr int kProgressDelayMs = 200;
+    QTimer* progressTimer_ = nullptr;
+    QElapsedTimer liveStarted_;
 };
 
 }  // namespace zimbor

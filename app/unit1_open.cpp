@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <system_error>
 
+#include "app/captions.hpp"
 #include "app/controls.hpp"
 #include "app/crop_overview.hpp"
 #include "app/framing_panel.hpp"
@@ -11,6 +12,7 @@
 #include "app/live.hpp"
 #include "app/menu.hpp"
 #include "app/preview_row.hpp"
+#include "app/remembered.hpp"
 #include "app/saved_view.hpp"
 #include "app/screen_view.hpp"
 #include "app/settings_panel.hpp"
@@ -23,7 +25,8 @@
 namespace zimbor {
 namespace {
 
-// Why a file cannot be opened, when the header test turned it down.
+// Why a file cannot be opened, when the header test turned it down or refused to read it: a
+// folder, a named pipe, a device and a socket are all told the same way.
 QString Refusal(const QString& path) {
     const std::filesystem::path file = ToPath(path);
     std::error_code error;
@@ -34,14 +37,32 @@ QString Refusal(const QString& path) {
     }
     if (!std::filesystem::exists(status)) return QStringLiteral("%1 does not exist").arg(path);
     if (std::filesystem::is_directory(status)) return QStringLiteral("%1 is a folder").arg(path);
+    if (std::filesystem::is_fifo(status)) {
+        return QStringLiteral("%1 is a named pipe, not a file").arg(path);
+    }
+    if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status)) {
+        return QStringLiteral("%1 is a device, not a file").arg(path);
+    }
+    if (std::filesystem::is_socket(status)) {
+        return QStringLiteral("%1 is a socket, not a file").arg(path);
+    }
     QFile reader(path);
     if (!reader.open(QIODevice::ReadOnly)) {
         return QStringLiteral("%1 cannot be read: %2").arg(path, reader.errorString());
     }
     return QStringLiteral(
-               "%1 is not a JPEG, BMP or PNG picture, nor a program or raw file "
-               "saved by this converter")
+               "%1 is not a JPEG, BMP or PNG picture, nor a 144 x 168 PPM crop, nor a program "
+               "or raw file saved by this converter")
         .arg(path);
+}
+
+// Whether a file starts as a binary PPM (P6), the crop the command line also reads.
+bool StartsAsPpm(const std::filesystem::path& file) {
+    try {
+        return LooksLikePpm(ReadFileStart(file, 2).bytes);
+    } catch (const PictureError&) {
+        return false;
+    }
 }
 
 bool SameFraming(const Framing& a, const Framing& b) {
@@ -52,23 +73,39 @@ bool SameFraming(const Framing& a, const Framing& b) {
 }  // namespace
 
 void TForm1::Open1Click() {
-    // The pattern goes into the file name box before every Open, so the dialog never offers
-    // the previous picture's name.
-    OpenDialog1.fileName = QStringLiteral("*.jpg;*.bmp");
+    // The dialog starts in the folder it was last used in, with an empty name.
+    OpenDialog1.fileName.clear();
+    OpenDialog1.folder = remembered_->Folder(DialogFolder::Open);
     bool chosen = false;
     Guarded([&] { chosen = dialogs_->Execute(this, OpenDialog1); });
-    if (chosen) OpenPicture(OpenDialog1.fileName);
+    if (!chosen) return;
+    remembered_->SetFolder(DialogFolder::Open, QFileInfo(OpenDialog1.fileName).absolutePath());
+    OpenPicture(OpenDialog1.fileName);
 }
 
 void TForm1::OpenPicture(const QString& path) {
+    OpenFile(path);
+}
+
+TForm1::Opened TForm1::OpenFile(const QString& path) {
+    Opened opened = Opened::Refused;
     Guarded([&] {
         const std::filesystem::path file = ToPath(path);
-        const PictureFormat format = RecognisePictureFile(file);
-        if (format == PictureFormat::Unrecognised) {
+        PictureFormat format = PictureFormat::Unrecognised;
+        try {
+            format = RecognisePictureFile(file);
+        } catch (const PictureError&) {
+            // A named pipe, a device or a socket, which is never read.
+            SetStatusText(QStringLiteral("Not opened: ") + Refusal(path));
+            return;
+        }
+        const bool ppm = format == PictureFormat::Unrecognised && StartsAsPpm(file);
+        if (format == PictureFormat::Unrecognised && !ppm) {
             // After the pictures, the files this converter saves, which are shown as they are.
             const SavedFileKind saved = RecogniseSavedFile(file);
             if (saved != SavedFileKind::None) {
-                ViewSavedFile(path, saved);
+                opened = ViewSavedFile(path, saved) ? Opened::Opened : Opened::Cancelled;
+                if (opened == Opened::Opened) AddRecentFile(path);
                 return;
             }
             // Any other file changes nothing, but the status bar says so rather than go on
@@ -76,15 +113,25 @@ void TForm1::OpenPicture(const QString& path) {
             SetStatusText(QStringLiteral("Not opened: ") + Refusal(path));
             return;
         }
-        ProgressBar1->setValue(0);
-        // A decoder error leaves here, with everything but the progress bar as it was.
+        // A decoder error leaves here, with everything as it was.
         SourcePicture picture;
         ExifOrientation orientation = ExifOrientation::Upright;
+        std::vector<std::uint8_t> transparentPng;
         {
-            const std::vector<std::uint8_t> bytes = ReadPictureFile(file);
-            // A JFIF file, a BMP and a PNG have no Exif tag and stay as they are.
-            if (format == PictureFormat::Jpeg) orientation = ReadJpegOrientation(bytes);
-            picture = DecodePicture(bytes, format, file.string());
+            std::vector<std::uint8_t> bytes = ReadPictureFile(file);
+            if (ppm) {
+                // The crop itself, 144 x 168.
+                const CanvasImage crop = DecodePpmCrop(bytes, file.string());
+                picture.pixels.assign(crop.begin(), crop.end());
+            } else {
+                // A JFIF file, a BMP and a PNG have no Exif tag and stay as they are.
+                if (format == PictureFormat::Jpeg) orientation = ReadJpegOrientation(bytes);
+                MattedPicture matted =
+                    DecodePictureOnMatte(bytes, format, file.string(), BackgroundCanvasColour());
+                picture = std::move(matted.picture);
+                // Kept, to be composited again onto another background colour.
+                if (matted.transparent) transparentPng = std::move(bytes);
+            }
         }
         const bool turn = mainMenu->Upright();
         if (turn) picture = OrientPicture(std::move(picture), orientation);
@@ -94,23 +141,65 @@ void TForm1::OpenPicture(const QString& path) {
             damage += (damage.isEmpty() ? QStringLiteral("; warning: ") : QStringLiteral("; ")) +
                       QString::fromStdString(warning);
         }
+        const bool transparent = !transparentPng.empty();
 
         work_->crop.Load(std::move(picture), ReadFraming());
         work_->orientation = orientation;
         work_->turned = turn;
+        work_->transparentPng = std::move(transparentPng);
+        work_->matte = BackgroundCanvasColour();
         ++work_->picture;
         work_->picturePath = path;
         StopViewing();
         ShowCrop();
         StartPan();
         ShowOverview();
-        ProgressBar1->setValue(0);
         settingsPanel->SetProcessEnabled(true);
         mainMenu->SetProcessEnabled(true);
-        SetStatusText(FromUtf8(status::kLoadedPrefix) + path + damage);
+        setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") +
+                       QString::fromUtf8(kApplicationName));
+        work_->loadStatus = FromUtf8(status::kLoadedPrefix) + path +
+                            (transparent ? TransparencyNote() : QString()) + damage;
+        work_->keepLoadStatus = !damage.isEmpty() || transparent;
+        SetStatusText(work_->loadStatus);
         ClearPreviews();
+        work_->fullShown = false;
         ShowResultState();
+        AddRecentFile(path);
+        opened = Opened::Opened;
         live_->Request();
+    });
+    return opened;
+}
+
+std::uint32_t TForm1::BackgroundCanvasColour() const {
+    const Settings settings = ReadSettings();
+    return PlaneToCanvas(settings.palette[settings.background]);
+}
+
+QString TForm1::TransparencyNote() const {
+    const int background = ReadSettings().background;
+    return QStringLiteral("; its transparent parts are shown on the background colour, %1 (BG Col)")
+        .arg(FromUtf8(C64ColourNames[static_cast<std::size_t>(background)]));
+}
+
+void TForm1::FollowBackground() {
+    // A transparent PNG stands on the background colour: on another colour it is composited
+    // again from its file's bytes as opened, with the crop where it was.
+    if (work_->transparentPng.empty() || work_->matte == BackgroundCanvasColour()) return;
+    Guarded([&] {
+        SourcePicture picture =
+            DecodePictureOnMatte(work_->transparentPng, PictureFormat::Png,
+                                 work_->picturePath.toStdString(), BackgroundCanvasColour())
+                .picture;
+        const int horizontal = previewStrip->HorizontalPan();
+        const int vertical = previewStrip->VerticalPan();
+        work_->crop.Load(std::move(picture), ReadFraming());
+        work_->matte = BackgroundCanvasColour();
+        ShowCrop();
+        StartPan();
+        previewStrip->Pan(horizontal, vertical);
+        ShowOverview();
     });
 }
 
@@ -142,6 +231,7 @@ void TForm1::ScrollBar1Change() {
         work_->crop.Pan(previewStrip->HorizontalPan(), previewStrip->VerticalPan());
         ShowCrop();
     });
+    InputsChanged();
 }
 
 void TForm1::ScrollBar2Change() {
@@ -191,7 +281,7 @@ void TForm1::onFramingChanged() {
     FollowPan();
     ShowCrop();
     ShowOverview();
-    live_->Request();
+    InputsChanged();
 }
 
 void TForm1::SetUpright(bool upright) {
@@ -208,28 +298,34 @@ void TForm1::onUprightToggled() {
         ShowCrop();
         StartPan();
         ShowOverview();
-        live_->Request();
+        InputsChanged();
     }
     work_->turned = turn;
 }
 
-void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
+bool TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     // A saved file is far smaller than a picture may be: 30722 or 16384 bytes.
     constexpr std::uint64_t kMostSavedFileBytes = 1 << 20;
     const std::vector<std::uint8_t> bytes = ReadRegularFile(ToPath(path), kMostSavedFileBytes);
     const QString name = QFileInfo(path).fileName();
     int overlay = 0;
     if (kind == SavedFileKind::Raw) {
-        // The raw bank does not hold the overlay colour.
-        NumberQuestion question{
+        // The raw bank does not hold the overlay colour: the user picks it from the 16, each
+        // by its number and name beside its colour.
+        ColourQuestion question{
             .title = QStringLiteral("Overlay colour"),
             .label = QStringLiteral("%1 does not hold the overlay colour.\nShow it with the "
-                                    "overlay colour (0..15):")
+                                    "overlay colour:")
                          .arg(name),
-            .value = 0,
-            .minimum = 0,
-            .maximum = kColourCount - 1};
-        if (!dialogs_->AskNumber(this, question)) return;
+            .names = {},
+            .colours = {},
+            .value = 0};
+        const Palette palette = settingsPanel->CurrentPalette();
+        for (int i = 0; i < kColourCount; ++i) {
+            question.names.append(ColourName(i));
+            question.colours.append(QColor::fromRgb(static_cast<QRgb>(palette[i])));
+        }
+        if (!dialogs_->AskColour(this, question)) return false;
         overlay = question.value;
     }
     SavedView view;
@@ -243,14 +339,15 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     // as they were. The colour-reduced crop has no part in a saved file.
     work_->viewed = view.shown;
     work_->viewedPath = path;
+    work_->fullShown = false;
     previewStrip->ShowSaved(view.shown.pixels, view.hires, view.sprite);
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
     ShowResultState();
     if (screenView->isVisible()) ShowScreen();
     SetStatusText(QStringLiteral("Viewing %1: overlay %2, background %3")
-                      .arg(name)
-                      .arg(view.shown.overlayColour)
-                      .arg(view.shown.backgroundColour));
+                      .arg(name, ColourName(view.shown.overlayColour),
+                           ColourName(view.shown.backgroundColour)));
+    return true;
 }
 
 void TForm1::StopViewing() {

@@ -1,5 +1,8 @@
-// The commands that write or run the last full conversion: Save Prg, Save Raw, Save Disk Image,
-// Export PNG and Run in Emulator.
+// The commands that write or run the conversion: Save Prg, Save Raw, Save Disk Image, Export PNG
+// and Run in Emulator. Each writes what the previews show: when they show no conversion of the
+// crop and settings as they stand (another picture, a moved crop, a changed setting, a
+// preview-only run, a saved file viewed), the crop is converted first and shown, which takes
+// milliseconds, and the status bar says so.
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include "app/emulator_run.hpp"
 #include "app/images.hpp"
 #include "app/preview_row.hpp"
+#include "app/remembered.hpp"
 #include "app/screen_view.hpp"
 #include "app/unit1_work.hpp"
 #include "c64/conversion_files.hpp"
@@ -50,6 +54,11 @@ void TForm1::onSaveDiskImage() {
     Save(QStringLiteral("D64 disk image (*.d64)"), kDiskImageExtension, Output::Disk);
 }
 
+QDir TForm1::SaveFolder(DialogFolder dialog, const QFileInfo& picture) const {
+    const QString folder = remembered_->Folder(dialog);
+    return folder.isEmpty() ? picture.dir() : QDir(folder);
+}
+
 bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
                        std::filesystem::path& target) {
     if (!dialogs_->Execute(this, dialog)) return false;
@@ -59,18 +68,26 @@ bool TForm1::AskTarget(FileDialog& dialog, std::string_view extension,
            dialogs_->ConfirmReplace(this, FromPath(target));
 }
 
+QString TForm1::DoneText(bool converted, const QString& done) {
+    return converted ? QStringLiteral("Converted the current settings, then ") +
+                           done.at(0).toLower() + done.mid(1)
+                     : done;
+}
+
 void TForm1::Save(const QString& filter, std::string_view extension, Output output) {
     Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to save (the commands are greyed).
-        if (!conversion.conversionDone) return;
+        // Without a picture there is nothing to save (the commands are greyed).
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
+        const ConversionState& conversion = *work_->conversion;
         SaveDialog1.filters = QStringList{filter};
-        // A new result is offered under its picture's name (cat.prg); once a name has been
-        // chosen for it, the dialog keeps that name for the other saves, with their extension.
+        // A new result is offered under its picture's name (cat.prg), in the folder saved in
+        // last (else the picture's); once a name has been chosen for it, the dialog keeps that
+        // name for the other saves, with their extension.
         const QFileInfo picture(work_->convertedPath);
         if (work_->namedResult != work_->result) {
-            SaveDialog1.fileName =
-                picture.dir().filePath(picture.completeBaseName() + FromUtf8(extension));
+            SaveDialog1.fileName = SaveFolder(DialogFolder::Save, picture)
+                                       .filePath(picture.completeBaseName() + FromUtf8(extension));
         } else {
             SaveDialog1.fileName = WithSaveExtension(SaveDialog1.fileName, extension);
         }
@@ -84,53 +101,61 @@ void TForm1::Save(const QString& filter, std::string_view extension, Output outp
         SaveFileAtomically(target, ConversionFileBytes(file, conversion.displayerTemplate,
                                                        conversion.memory, conversion.rawBuffer,
                                                        picture.completeBaseName().toStdString()));
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+        remembered_->SetFolder(DialogFolder::Save, FromPath(target.parent_path()));
+        SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }
 
 QImage TForm1::ExportPicture() const {
-    // The C64 screen of the last full conversion, even while the window shows a saved file.
+    // The C64 screen of the last full conversion.
     if (screenView->isVisible()) {
         return ScaledScreen(ScreenPicture(zimbor::ShowScreen(LastShown())), screenView->Zoom(),
                             screenView->PalAspect());
     }
     const int zoom = previewStrip->FinalZoom();
     const ConversionResult result = work_->lastFull.value_or(ConversionResult{});
-    const Plane picture = PictureFromBank(work_->conversion.rawBuffer, result.overlay);
+    // In the palette it was converted with, as the final preview shows it.
+    const Plane picture =
+        PictureFromBank(work_->conversion->rawBuffer, result.overlay, work_->convertedPalette);
     return PlaneImage(picture, kWidth, kHeight)
         .scaled(kWidth * zoom, kHeight * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void TForm1::onExportPng() {
     Guarded([&] {
-        if (!work_->lastFull) return;
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
         const bool screen = screenView->isVisible();
         const QFileInfo picture(work_->convertedPath);
-        exportDialog.fileName = picture.dir().filePath(
-            picture.completeBaseName() + (screen ? QStringLiteral("-screen") : QString()) +
-            QStringLiteral(".png"));
+        exportDialog.fileName = SaveFolder(DialogFolder::Export, picture)
+                                    .filePath(picture.completeBaseName() +
+                                              (screen ? QStringLiteral("-screen") : QString()) +
+                                              QStringLiteral(".png"));
         std::filesystem::path target;
         if (!AskTarget(exportDialog, ".png", target)) return;
         const QImage rgb = ExportPicture().convertToFormat(QImage::Format_RGB888);
         const std::span bytes(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
         SaveFileAtomically(target, EncodeRgbPng(bytes, rgb.width(), rgb.height(),
                                                 static_cast<std::size_t>(rgb.bytesPerLine())));
-        SetStatusText(QStringLiteral("Saved ") + FromPath(target));
+        remembered_->SetFolder(DialogFolder::Export, FromPath(target.parent_path()));
+        SetStatusText(DoneText(converted, QStringLiteral("Saved ") + FromPath(target)));
     });
 }
 
 void TForm1::onRunEmulator() {
     Guarded([&] {
-        const ConversionState& conversion = work_->conversion;
-        // Before the first full conversion there is nothing to run (the command is greyed).
-        if (!conversion.conversionDone) return;
+        // Without a picture there is nothing to run (the command is greyed).
+        if (!PictureOpen()) return;
+        const bool converted = ConvertIfOutOfDate();
+        const ConversionState& conversion = *work_->conversion;
         // The file is named after the picture, as the emulator shows its name.
         const TEmulatorRun::Started started = emulatorRun->Start(
             ConversionFileBytes(ConversionFile::Program, conversion.displayerTemplate,
                                 conversion.memory, conversion.rawBuffer, {}),
             QFileInfo(work_->convertedPath).completeBaseName());
-        SetStatusText(
-            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file)));
+        SetStatusText(DoneText(
+            converted,
+            QStringLiteral("Started %1 with %2").arg(started.program, FromPath(started.file))));
     });
 }
 

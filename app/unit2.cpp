@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <zimbor/version.hpp>
 
 #include "app/captions.hpp"
 #include "app/logos.hpp"
@@ -19,13 +20,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     Image1->setPixmap(QPixmap::fromImage(AboutLogo()));
     Image1->setFixedSize(kAboutLogoSide, kAboutLogoSide);
 
-    Label1 = new QLabel(QStringLiteral("Velmora Converter"), this);
+    Label1 = new QLabel(QString::fromUtf8(kApplicationName), this);
     QFont nameFont = Label1->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
     Label1->setFont(nameFont);
 
-    Label3 = new QLabel(QStringLiteral("Update 3 - 17/02/09"), this);
+    Label3 = new QLabel(QStringLiteral("Version ") +
+                            QString::fromUtf8(kZimborVersion.data(), std::ssize(kZimborVersion)),
+                        this);
 
     Label2 = new QLabel(QString::fromUtf8(kCopyrightNotice), this);
 

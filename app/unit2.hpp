@@ -1,4 +1,4 @@
-// The About window: the logo, the program's name and update, a notice and "OK".
+// The About window: the logo, the program's name and version, a notice and "OK".
 #pragma once
 
 #include <QDialog>
@@ -16,10 +16,10 @@ class TForm2 : public QDialog {
 
   private:
     QLabel* Image1 = nullptr;        // the 100 x 100 logo
-    QLabel* Label1 = nullptr;        // "Velmora Converter"
+    QLabel* Label1 = nullptr;        // "Zimbor Converter"
     QLabel* Label2 = nullptr;        // the copyright notice
     QPushButton* Button1 = nullptr;  // "OK": closes the window with QDialog::Accepted
-    QLabel* Label3 = nullptr;        // "Update 3 - 17/02/09"
+    QLabel* Label3 = nullptr;        // "Version 1.0", as the build's version header says
 };
 
 }  // namespace zimbor

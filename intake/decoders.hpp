@@ -20,6 +20,8 @@ struct DecodeRequest {
     // A JPEG decoded at 1 / this of its size by libjpeg's scaled decoding: 1, 2, 4 or 8. The
     // region, and the part's sizes, are then in the scaled picture's pixels. Other formats: 1.
     int scaleDenominator = 1;
+    // The canvas colour a PNG's pixels that are not opaque are composited onto.
+    std::uint32_t matte = 0;
 };
 
 // The decoder for the format; an unrecognised one throws PictureError.
@@ -77,6 +79,13 @@ inline constexpr std::string_view kEndsEarlyGrey =
 constexpr std::uint32_t OntoBlack(std::uint32_t value, std::uint32_t alpha) {
     const std::uint32_t t = value * alpha;
     return (t + (t >> 8) + 0x80) >> 8;
+}
+
+// Alpha composited onto a matte's channel: the value's share and the matte's, each rounded as
+// OntoBlack rounds; onto black exactly OntoBlack.
+constexpr std::uint32_t OntoMatte(std::uint32_t value, std::uint32_t matte, std::uint32_t alpha) {
+    const std::uint32_t sum = OntoBlack(value, alpha) + OntoBlack(matte, 255 - alpha);
+    return sum > 255 ? 255 : sum;
 }
 
 }  // namespace zimbor::intake

@@ -85,6 +85,13 @@ SourcePicture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat f
     return intake::Decode(bytes, format, name, {.limits = limits, .region = std::nullopt}).picture;
 }
 
+MattedPicture DecodePictureOnMatte(std::span<const std::uint8_t> bytes, PictureFormat format,
+                                   const std::string& name, std::uint32_t matte) {
+    PicturePart part =
+        intake::Decode(bytes, format, name, {.region = std::nullopt, .matte = matte});
+    return MattedPicture{std::move(part.picture), part.transparent};
+}
+
 PicturePart DecodePictureRegion(std::span<const std::uint8_t> bytes, PictureFormat format,
                                 const std::string& name, const PictureRegion& region,
                                 const PictureLimits& limits) {

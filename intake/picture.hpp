@@ -87,6 +87,17 @@ struct PictureLimits {
 SourcePicture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format,
                             const std::string& name, const PictureLimits& limits = PictureLimits{});
 
+// A picture decoded as DecodePicture decodes it, except that a PNG's pixels that are not opaque
+// are composited onto `matte` (a canvas colour, 0x00BBGGRR) rather than onto black; with a
+// black matte the pixels are DecodePicture's. `transparent` says whether the PNG had any pixel
+// that is not opaque; other formats decode as DecodePicture decodes them, never transparent.
+struct MattedPicture {
+    SourcePicture picture;
+    bool transparent = false;
+};
+MattedPicture DecodePictureOnMatte(std::span<const std::uint8_t> bytes, PictureFormat format,
+                                   const std::string& name, std::uint32_t matte);
+
 // A rectangle of a picture, in its pixels.
 struct PictureRegion {
     int left = 0;
@@ -102,6 +113,7 @@ struct PicturePart {
     int top = 0;
     int pictureWidth = 0;  // the whole picture's size
     int pictureHeight = 0;
+    bool transparent = false;  // a PNG with a pixel of the part that is not opaque
 };
 
 // Decodes only what the region needs: a JPEG skips the rows above it and decodes only the

@@ -336,7 +336,11 @@ PicturePart DecodePng(std::span<const std::uint8_t> bytes, const std::string& na
         kept.warnings.push_back("the PNG file is damaged: " + Plain(s.first_warning));
     }
 
-    // RGBA bytes to canvas colours, alpha composited onto black; in place, pixel by pixel.
+    // RGBA bytes to canvas colours, alpha composited onto the matte (black unless asked
+    // otherwise); in place, pixel by pixel.
+    const std::uint32_t matte_red = request.matte & 0xFF;
+    const std::uint32_t matte_green = (request.matte >> 8) & 0xFF;
+    const std::uint32_t matte_blue = (request.matte >> 16) & 0xFF;
     for (int y = 0; y < kept.height; ++y) {
         const png_byte* in = s.kept + static_cast<std::size_t>(y) * row_bytes +
                              static_cast<std::size_t>(part.left) * 4;
@@ -344,7 +348,9 @@ PicturePart DecodePng(std::span<const std::uint8_t> bytes, const std::string& na
             kept.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width);
         for (int x = 0; x < kept.width; ++x, in += 4) {
             const std::uint32_t a = in[3];
-            *out++ = OntoBlack(in[0], a) | OntoBlack(in[1], a) << 8 | OntoBlack(in[2], a) << 16;
+            if (a != 0xFF) part.transparent = true;
+            *out++ = OntoMatte(in[0], matte_red, a) | OntoMatte(in[1], matte_green, a) << 8 |
+                     OntoMatte(in[2], matte_blue, a) << 16;
         }
     }
     return part;

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -30,6 +32,9 @@ void Settle(int milliseconds) {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The window as at the first start, whatever the user's own settings, which it leaves alone.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QStringList arguments = QApplication::arguments();
     // The framing options come first; --resize takes the next word.
     QStringList framing;

@@ -9,14 +9,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -28,7 +32,10 @@
 #include <map>
 #include <optional>
 
+#include "app/arguments.hpp"
+#include "app/controls.hpp"
 #include "app/emulator_run.hpp"
+#include "app/framing_panel.hpp"
 #include "app/live.hpp"
 #include "app/preview_strip.hpp"
 #include "app/saved_view.hpp"
@@ -38,6 +45,7 @@
 #include "c64/files.hpp"
 #include "c64/readback.hpp"
 #include "colour/palettes.hpp"
+#include "intake/picture.hpp"
 #include "tests/app/window_support.hpp"
 
 namespace zimbor {
@@ -136,12 +144,21 @@ void Settle() {
     for (int pass = 0; pass < 10; ++pass) QApplication::processEvents();
 }
 
-// Whether the widget lies wholly inside the part of the window's content that is in view.
+// Whether the widget lies wholly inside the window's content and inside the part of every
+// scroll area around it that is in view.
 bool InSight(const TForm1& form, const QWidget* widget) {
-    const auto* area = form.findChild<QScrollArea*>();
-    const QWidget* viewport = area->viewport();
-    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
-    return widget->isVisible() && viewport->rect().contains(shown);
+    if (!widget->isVisible()) return false;
+    const QWidget* content = form.centralWidget();
+    if (!content->rect().contains(QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()))) {
+        return false;
+    }
+    for (const QWidget* up = widget->parentWidget(); up != content; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr &&
+            !up->rect().contains(QRect(widget->mapTo(up, QPoint(0, 0)), widget->size()))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Sets environment variables for one test and puts them back as they were after it.
@@ -208,6 +225,55 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes) {
             static_cast<std::size_t>(bytes.size())};
 }
 
+// A change after which the previews no longer show the conversion of the crop and the settings
+// as they stand; `picture` follows a new picture opened.
+struct StaleChange {
+    const char* name;
+    std::function<void(Window&, QString& picture, const QTemporaryDir& dir)> make;
+};
+
+const std::vector<StaleChange>& StaleChanges() {
+    static const std::vector<StaleChange> changes = {
+        {"another picture",
+         [](Window& w, QString& picture, const QTemporaryDir& dir) {
+             picture = SavePattern(dir, "other.png", Pattern(250, 230, 4));
+             w.Open(picture);
+         }},
+        {"crop moved", [](Window& w, QString&, const QTemporaryDir&) { w.Pan(-60, -25); }},
+        {"framing",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScaleFit);
+         }},
+        {"palette",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             QComboBox* box = w.Control<QComboBox>("paletteCombo");
+             box->setCurrentIndex(box->findText(QStringLiteral("Colodore")));
+         }},
+        {"slider", [](Window& w, QString&,
+                      const QTemporaryDir&) { w.Control<QSlider>("TrackBar4")->setValue(40); }},
+        {"Preview Only run",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+             w.Control<QPushButton>("Button1")->click();
+         }},
+        {"saved file viewed",
+         [](Window& w, QString&, const QTemporaryDir& dir) { w.Open(dir.filePath("first.prg")); }},
+        {"Upright Photos",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QAction>("uprightAction")->trigger();
+         }},
+        {"BG Col",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);
+         }},
+        {"dither mode",
+         [](Window& w, QString&, const QTemporaryDir&) {
+             w.Control<QRadioButton>("RadioButton1")->click();
+         }},
+    };
+    return changes;
+}
+
 }  // namespace
 
 class WindowFeaturesTest : public QObject {
@@ -219,10 +285,12 @@ class WindowFeaturesTest : public QObject {
     void liveCoalescesChangesIntoOneRunOfTheLastState();
     void liveKeepsARequestMadeDuringARun();
     void liveStartsOffAndDefaultsLeaveIt();
+    void liveRunIsStoppedWhenSuperseded();
+    void processStopsALiveRunUnderWay();
     void spinBoxesKeepInStepWithTheSliders();
     void shortcutsAreTheStandardOnes();
     void keysRunTheirCommands();
-    void savesAreGreyedUntilAFullConversion();
+    void savesAreGreyedWithoutAPicture();
     void savesSayWhereTheyWroteAndSuggestThePicturesName();
     void diskImageHoldsTheLastFullConversionsProgram();
     void runInEmulatorStartsItOnTheProgramFileWithoutWaiting();
@@ -234,16 +302,35 @@ class WindowFeaturesTest : public QObject {
     void viewingBeforeAConversionLeavesEverythingGreyed();
     void savedFilesAreRecognisedAfterThePictures_data();
     void savedFilesAreRecognisedAfterThePictures();
-    void earlierPictureIsNamedBesideTheFinalPreview();
+    void outOfDateIsSaidOverTheFinalPreview();
+    void outputsWriteWhatIsShown_data();
+    void outputsWriteWhatIsShown();
     void cropPlaceIsShownInTheCommandLinesTerms();
     void longStatusNeverWidensTheWindow();
     void damagedPictureLoadsAndTheStatusSaysSo();
     void paletteIsChosenLoadedAndReset();
-    void specialFileIsRefusedWithAMessageAndNoWait();
+    void ppmCropsOpen();
+    void transparentPngStandsOnTheBackgroundColour();
+    void coloursAreShownAsColours();
+    void progressShowsOnlyWhileWorkRuns();
+    void windowGoesAtOnceWithItsEmulators();
+    void specialFilesAreRefusedAsAFolderIs_data();
+    void specialFilesAreRefusedAsAFolderIs();
     void screenViewShowsWhatTheCommandLineRenders();
     void screenViewPalAspectAndZoom();
     void exportWritesThePictureAsShown();
-    void everythingIsInSightAt1024x600();
+    void settingsSurviveARestart();
+    void paletteFileIsLoadedAgainOrLeftOut();
+    void openRecentListsTheLastTen();
+    void dialogsStartWhereTheyWereLastUsed();
+    void resetSettingsStartsAfresh();
+    void arrowKeysMoveTheCrop_data();
+    void arrowKeysMoveTheCrop();
+    void tabReachesEveryControl();
+    void everythingIsInSightOnSmallScreens_data();
+    void everythingIsInSightOnSmallScreens();
+    void zoomNeverResizesTheWindow();
+    void keysWorkFromTheScreenWindow();
     void finalPreviewStaysInSightAtEveryZoom();
     void previewsGrowWithTheWindow();
 };
@@ -276,10 +363,10 @@ void WindowFeaturesTest::liveRunsOnEveryChangeOnlyWhenChecked() {
         Window w;
         PrepareConverted(w);
         w.Control<QCheckBox>("liveCheck")->click();
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         c.make(w);
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QCOMPARE(runs.count(), 1);
         QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
                             ReferenceNow(*w.form)->planes.MappedImage),
@@ -295,7 +382,7 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     Window w;
     PrepareConverted(w);
     w.Control<QCheckBox>("liveCheck")->click();
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
 
     // A drag's worth of pans and a slider swept end to end, before the event loop comes round.
@@ -305,7 +392,7 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRunOfTheLastState() {
     w.Control<QRadioButton>("RadioButton2")->click();
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(3);
     QCOMPARE(runs.count(), 0);
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadSettings().tone.brightness, 256);
     QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
@@ -374,12 +461,77 @@ void WindowFeaturesTest::liveStartsOffAndDefaultsLeaveIt() {
     QApplication::processEvents();
     QCOMPARE(runs.count(), 0);
     w.Open(ExamplePath("cat.jpg"));
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
     w.Control<QPushButton>("Button2")->click();
     QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+}
+
+// Live runs on a thread of its own: the window answers while a run converts, a newer request
+// stops the run under way, and only the newest request's outcome is shown and saved. The runs
+// are slowed down (a pause after every line) so that they last long enough to be superseded.
+void WindowFeaturesTest::liveRunIsStoppedWhenSuperseded() {
+    QTemporaryDir dir;
+    Window w;
+    PrepareConverted(w);
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
+    runner->SetLineDelay(std::chrono::microseconds(100));
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+
+    // Each change comes while the run of the one before is under way, and stops it.
+    int stopped = 0;
+    for (int value : {30, -40, 55, 12}) {
+        w.Control<QSlider>("TrackBar1")->setValue(value);
+        if (value != 30) {
+            ++stopped;
+            QTRY_COMPARE_WITH_TIMEOUT(runner->StoppedRuns(), stopped, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(runner->Fraction() > 0.05, 10000);
+        QVERIFY(runner->Busy());
+        QCOMPARE(runs.count(), 0);
+    }
+    SettleLive(*w.form);
+    QCOMPARE(runner->StoppedRuns(), 3);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w->ReadSettings().tone.red, 12);
+    const auto newest = ReferenceNow(*w.form);
+    QCOMPARE(ShowsConversion(*w.form, *newest), QString());
+    QVERIFY(!w->ResultOutOfDate());
+    QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
+
+    // What is saved is what is shown, without another conversion.
+    w.dialogs->answers = {dir.filePath("live")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("live.prg"));
+    QCOMPARE(ReadBytes(dir.filePath("live.prg")),
+             AsBytes(BuildProgramBuffer(newest->displayerTemplate, newest->memory)));
+}
+
+// Process, or a save, while a Live run is under way: the run is stopped and its outcome never
+// replaces what Process showed.
+void WindowFeaturesTest::processStopsALiveRunUnderWay() {
+    Window w;
+    PrepareConverted(w);
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
+    runner->SetLineDelay(std::chrono::microseconds(100));
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+    w.Control<QSlider>("TrackBar5")->setValue(-20);
+    QTRY_VERIFY_WITH_TIMEOUT(runner->Fraction() > 0.05, 10000);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(runs.count(), 1);
+    const QImage shown = w.Control<TImagePreview>("Image3")->Picture();
+    SettleLive(*w.form);
+    QCOMPARE(runner->StoppedRuns(), 1);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), shown);
+    QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
 }
 
 void WindowFeaturesTest::spinBoxesKeepInStepWithTheSliders() {
@@ -483,14 +635,16 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + ExamplePath("cat.jpg"));
 
-    // Ctrl+S does nothing yet; F5 and Ctrl+Return process, also from a spin box.
+    // Ctrl+S converts the crop and asks for a name (cancelled here); F5 and Ctrl+Return
+    // process, also from a spin box.
     QTest::keyClick(w.form.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
-    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(w.dialogs->shown.size(), std::size_t{2});
     QCOMPARE(runs.count(), 1);
+    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(runs.count(), 2);
     w.Control<QSpinBox>("greenSpin")->setFocus();
     QTest::keyClick(w.Control<QSpinBox>("greenSpin"), Qt::Key_Return, Qt::ControlModifier);
-    QCOMPARE(runs.count(), 2);
+    QCOMPARE(runs.count(), 3);
     QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
 
     // Ctrl+S, Ctrl+Shift+S, Ctrl+D and Ctrl+E save now.
@@ -529,7 +683,7 @@ void WindowFeaturesTest::keysRunTheirCommands() {
     QVERIFY(aboutShown);
 }
 
-void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
+void WindowFeaturesTest::savesAreGreyedWithoutAPicture() {
     QTemporaryDir dir;
     Window w;
     const auto enabled = [&] {
@@ -537,15 +691,8 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
         for (const char* name : kResultCommands) count += w.Control<QAction>(name)->isEnabled();
         return count;
     };
-    const auto greyed = [&] { return enabled() == 0; };
-    QVERIFY(greyed());
+    QCOMPARE(enabled(), 0);
     QVERIFY(!w.Control<QAction>("processAction")->isEnabled());
-    w.Open(ExamplePath("cat.jpg"));
-    QVERIFY(greyed());
-    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
-    QVERIFY(greyed());
 
     // Triggered by their keys while greyed, they ask nothing and write nothing.
     w.dialogs->answers = {dir.filePath("pic")};
@@ -553,11 +700,14 @@ void WindowFeaturesTest::savesAreGreyedUntilAFullConversion() {
     QCOMPARE(w.dialogs->answers.size(), std::size_t{1});
     QVERIFY(QDir(dir.path()).isEmpty());
 
-    w.Control<QCheckBox>("CheckBox3")->setChecked(false);
-    w.Control<QPushButton>("Button1")->click();
-    QVERIFY(!greyed());
+    // A picture is enough: they convert it first when the previews do not show its conversion.
+    w.dialogs->answers.clear();
+    w.Open(ExamplePath("cat.jpg"));
     QCOMPARE(enabled(), int(std::size(kResultCommands)));
-    // Another picture keeps them: they write the conversion made before it.
+    QVERIFY(w.Control<QAction>("processAction")->isEnabled());
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    QCOMPARE(enabled(), int(std::size(kResultCommands)));
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
     QCOMPARE(enabled(), int(std::size(kResultCommands)));
 }
@@ -614,12 +764,8 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("disk.d64"));
     QVERIFY(w.dialogs->errors.empty());
 
-    // Another picture and a preview-only run of it change nothing that is saved: the disk holds
-    // the program file of the last full conversion, named after its picture (CAT), not after the
-    // image's name or the picture shown now.
-    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
+    // The disk holds the program file of the conversion, named after its picture (CAT), not
+    // after the image's name.
     w.dialogs->answers = {dir.filePath("pic.prg"), dir.filePath("later")};
     w.Control<QAction>("SavePrg1")->trigger();
     // A name chosen with a save's extension is offered with the disk's.
@@ -637,19 +783,35 @@ void WindowFeaturesTest::diskImageHoldsTheLastFullConversionsProgram() {
                                static_cast<qsizetype>(expected.size())));
     QCOMPARE(ReadBytes(dir.filePath("later.d64")), disk);
 
+    // Another picture and a preview-only run of it: the disk holds its conversion, made first,
+    // named after it.
+    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    w.Control<QPushButton>("Button1")->click();
+    Settings full = w->ReadSettings();
+    full.previewOnly = false;
+    const auto other = Reference(*w.form, full);
+    w.dialogs->answers = {dir.filePath("other")};
+    w.Control<QAction>("saveDiskAction")->trigger();
+    const ProgramBuffer otherProgram = BuildProgramBuffer(other->displayerTemplate, other->memory);
+    const std::vector<std::uint8_t> otherDisk = BuildDiskImage(otherProgram, "other");
+    QVERIFY(ReadBytes(dir.filePath("other.d64")) ==
+            QByteArray(reinterpret_cast<const char*>(otherDisk.data()),
+                       static_cast<qsizetype>(otherDisk.size())));
+
     // .d64 is added only when missing (any case), and an existing image is asked about.
     w.dialogs->replaceAnswer = false;
     w.dialogs->answers = {dir.filePath("disk.D64"), dir.filePath("disk")};
     w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{});
-    QCOMPARE(ReadBytes(dir.filePath("disk.D64")), disk);
+    QCOMPARE(ReadBytes(dir.filePath("disk.D64")), ReadBytes(dir.filePath("other.d64")));
     w.Control<QAction>("saveDiskAction")->trigger();
     QCOMPARE(w.dialogs->replaceQuestions, QStringList{dir.filePath("disk.d64")});
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
     files.sort(Qt::CaseSensitive);
     QCOMPARE(files, QStringList({QStringLiteral("disk.D64"), QStringLiteral("disk.d64"),
-                                 QStringLiteral("later.d64"), QStringLiteral("other.png"),
-                                 QStringLiteral("pic.prg")}));
+                                 QStringLiteral("later.d64"), QStringLiteral("other.d64"),
+                                 QStringLiteral("other.png"), QStringLiteral("pic.prg")}));
 }
 
 void WindowFeaturesTest::runInEmulatorStartsItOnTheProgramFileWithoutWaiting() {
@@ -773,6 +935,11 @@ void WindowFeaturesTest::runInEmulatorReportsAnEmulatorThatFails() {
     if (kind == "exits") QCOMPARE(w.dialogs->errors.front(), expected);
     QTRY_VERIFY_WITH_TIMEOUT(RunningEmulators(*w.form) == 0, 15000);
     QCOMPARE(w.dialogs->errors.size(), 1);
+    // An emulator that ended badly: the status bar no longer says it was started.
+    if (kind == "exits" || kind == "crashes") {
+        const QString first = expected.section('\n', 0, 0);
+        QCOMPARE(w->StatusText(), first.left(1).toUpper() + first.mid(1));
+    }
     // An emulator that could not be started leaves nothing written and nothing said of a start.
     if (kind != "exits" && kind != "crashes") {
         QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
@@ -861,7 +1028,10 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Open(dir.filePath("pic.prg"));
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w->StatusText(),
-             QStringLiteral("Viewing pic.prg: overlay %1, background 8").arg(overlay));
+             QStringLiteral("Viewing pic.prg: overlay %1 (%2), background 8 "
+                            "(Orange)")
+                 .arg(overlay)
+                 .arg(FromUtf8(C64ColourNames[static_cast<std::size_t>(overlay)])));
     QVERIFY(w->Viewing());
     QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
     QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
@@ -877,36 +1047,34 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[8]));
 
-    // Nothing else changed: the crop and its place, Process, the result that the saves write,
-    // and what Export PNG writes of the C64 screen.
+    // Nothing else changed: the crop and its place, Process, the last full conversion.
     QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
     QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), place);
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled() &&
             w.Control<QAction>("processAction")->isEnabled());
     QVERIFY(w->ConversionDone());
     QCOMPARE(w->LastConversion()->background, 2);
-    w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
-    w.Control<QAction>("SavePrg1")->trigger();
-    QCOMPARE(ReadBytes(dir.filePath("again.prg")), ReadBytes(dir.filePath("second.prg")));
-    w.Control<QAction>("exportPngAction")->trigger();
-    QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
-             static_cast<QRgb>(C64Palette[2]));
+    QVERIFY(!w.Control<QLabel>("staleLabel")->isVisible());
 
-    // The raw file asks for the overlay colour, 0..15 from 0; a cancel changes nothing.
+    // The raw file asks for the overlay colour, one of the 16 by number and name beside its
+    // colour, from 0; a cancel changes nothing.
     w.Control<TScreenView>("screenView")->close();
-    w.dialogs->numbers = {std::nullopt, overlay};
+    w.dialogs->colours = {std::nullopt, overlay};
     w.Open(dir.filePath("pic.raw"));
-    QCOMPARE(w.dialogs->numberQuestions.size(), std::size_t{1});
-    const NumberQuestion& asked = w.dialogs->numberQuestions.front();
+    QCOMPARE(w.dialogs->colourQuestions.size(), std::size_t{1});
+    const ColourQuestion& asked = w.dialogs->colourQuestions.front();
     QCOMPARE(asked.value, 0);
-    QCOMPARE(asked.minimum, 0);
-    QCOMPARE(asked.maximum, 15);
+    QCOMPARE(asked.names.size(), 16);
+    QCOMPARE(asked.names.at(8), QStringLiteral("8 (Orange)"));
+    QCOMPARE(asked.colours.size(), 16);
+    QCOMPARE(asked.colours.at(8).rgb(), QColor(static_cast<QRgb>(C64Palette[8])).rgb());
     QVERIFY(asked.label.contains(QStringLiteral("pic.raw")));
     QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("viewing pic.prg"));
-    QVERIFY(w->StatusText().startsWith(QStringLiteral("Saved ")));
+    QVERIFY(w->StatusText().startsWith(QStringLiteral("Viewing pic.prg: ")));
     w.Open(dir.filePath("pic.raw"));
-    QCOMPARE(w->StatusText(),
-             QStringLiteral("Viewing pic.raw: overlay %1, background 8").arg(overlay));
+    QVERIFY2(
+        w->StatusText().startsWith(QStringLiteral("Viewing pic.raw: overlay %1 (").arg(overlay)),
+        qPrintable(w->StatusText()));
     QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), saved[0]);
     QCOMPARE(w.Control<TImagePreview>("Image4")->Picture(), saved[1]);
     QCOMPARE(w.Control<TImagePreview>("Image5")->Picture(), saved[2]);
@@ -919,8 +1087,29 @@ void WindowFeaturesTest::openedSavedFileIsViewedAndChangesNothingElse() {
     w.Control<QPushButton>("Button1")->click();
     QVERIFY(!w->Viewing());
     QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
     QCOMPARE(w.Control<TScreenView>("screenView")->Screen().pixel(0, 0) & 0xFFFFFFu,
+             static_cast<QRgb>(C64Palette[2]));
+
+    // A save while a saved file is viewed converts the crop first, which ends the viewing, and
+    // writes that; the C64 screen and Export PNG follow.
+    w.Open(dir.filePath("pic.prg"));
+    QVERIFY(w->Viewing());
+    const auto current = Reference(*w.form, Settings{.background = 2});
+    w.dialogs->answers = {dir.filePath("again"), dir.filePath("screen")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QVERIFY(!w->Viewing());
+    QCOMPARE(ReadBytes(dir.filePath("again.prg")),
+             AsBytes(BuildProgramBuffer(current->displayerTemplate, current->memory)));
+    QVERIFY(ReadBytes(dir.filePath("again.prg")) != ReadBytes(dir.filePath("second.prg")));
+    QCOMPARE(ShowsConversion(*w.form, *current), QString());
+    QCOMPARE(
+        ScreenDifference(w.Control<TScreenView>("screenView")->Screen(),
+                         ShowScreen(ReadProgramFile(Span(ReadBytes(dir.filePath("again.prg")))))),
+        QString());
+    w.Control<QAction>("exportPngAction")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("screen.png"));
+    QCOMPARE(DecodePng(dir.filePath("screen.png")).pixel(0, 0) & 0xFFFFFFu,
              static_cast<QRgb>(C64Palette[2]));
     QVERIFY(w.dialogs->errors.empty());
 }
@@ -1032,8 +1221,8 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     if (outcome == "Not opened") {
         QVERIFY(w.dialogs->errors.empty());
         QCOMPARE(w->StatusText(),
-                 QStringLiteral("Not opened: %1 is not a JPEG, BMP or PNG picture, nor a program "
-                                "or raw file saved by this converter")
+                 QStringLiteral("Not opened: %1 is not a JPEG, BMP or PNG picture, nor a 144 x "
+                                "168 PPM crop, nor a program or raw file saved by this converter")
                      .arg(path));
     } else {
         QCOMPARE(w.dialogs->errors,
@@ -1042,28 +1231,141 @@ void WindowFeaturesTest::savedFilesAreRecognisedAfterThePictures() {
     }
 }
 
-void WindowFeaturesTest::earlierPictureIsNamedBesideTheFinalPreview() {
+void WindowFeaturesTest::outOfDateIsSaidOverTheFinalPreview() {
     QTemporaryDir dir;
     Window w;
-    const QString other = SavePattern(dir, "other.png", Pattern(200, 200, 3));
-    // Nothing converted yet: nothing to say.
-    w.Open(other);
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
-    w.Open(ExamplePath("cat.jpg"));
-    w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
+    QLabel* note = w.Control<QLabel>("staleLabel");
+    QVERIFY(!note->isVisible());
+    // Over the final preview, across its top.
+    QCOMPARE(note->parentWidget(), w.Control<TImagePreview>("Image3"));
 
-    w.Open(other);
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
-    QVERIFY(w.Control<QLabel>("resultOriginLabel")->isVisible());
-    QVERIFY(w.Control<QLabel>("resultOriginLabel")->parentWidget() ==
-            w.Control<QFrame>("Panel4")->parentWidget());
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    // A picture not yet converted.
+    w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Not converted \u2014 press Process (F5)"));
+    QCOMPARE(note->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(note->width(), w.Control<TImagePreview>("Image3")->width());
+    QVERIFY(w->ResultOutOfDate());
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QStringLiteral("from cat.jpg"));
+    QVERIFY(!note->isVisible());
+    QVERIFY(!w->ResultOutOfDate());
+    const QImage converted = w.Control<TImagePreview>("Image3")->Picture();
+
+    // A setting changed: the final preview still shows the conversion made before, and the
+    // status bar no longer says "Processed"; back as it was, the conversion is up to date again.
+    w.Control<QSlider>("TrackBar2")->setValue(25);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Out of date \u2014 press Process (F5)"));
+    QCOMPARE(w.Control<TImagePreview>("Image3")->Picture(), converted);
+    QVERIFY2(w->StatusText().startsWith(QStringLiteral("Out of date")),
+             qPrintable(w->StatusText()));
+    w.Control<QSlider>("TrackBar2")->setValue(0);
+    QVERIFY(!note->isVisible());
+    QCOMPARE(w->StatusText(), QStringLiteral("Processed                  "));
+
+    // Preview Only alone changes no result; a preview-only run leaves none shown.
+    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    QVERIFY(!note->isVisible());
+    w.Control<QPushButton>("Button1")->click();
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Not converted \u2014 press Process (F5)"));
+    QCOMPARE(w->StatusText(), QStringLiteral("C64 color conversion only  "));
     w.Control<QCheckBox>("CheckBox3")->setChecked(false);
     w.Control<QPushButton>("Button1")->click();
-    QCOMPARE(w.Control<QLabel>("resultOriginLabel")->text(), QString());
+    QVERIFY(!note->isVisible());
+}
+
+void WindowFeaturesTest::outputsWriteWhatIsShown_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("output");
+    const char* outputs[] = {"SavePrg1", "SaveRaw1", "saveDiskAction", "exportPngAction",
+                             "runEmulatorAction"};
+    for (std::size_t i = 0; i < StaleChanges().size(); ++i) {
+        const char* output = outputs[i % std::size(outputs)];
+        QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(StaleChanges()[i].name, output)))
+            << static_cast<int>(i) << QString::fromLatin1(output);
+    }
+}
+
+// After a change, each way of writing the result converts the crop and the settings as they
+// stand, shows that, and writes it, and the status bar says both.
+void WindowFeaturesTest::outputsWriteWhatIsShown() {
+    QFETCH(int, change);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    // A stand-in emulator that copies the file it is given.
+    const QString ran = dir.filePath("ran.prg");
+    const QString emulator = WriteScript(
+        dir, "emulator", QStringLiteral("cp \"$1\" '%1.part' && mv '%1.part' '%1'\n").arg(ran));
+    EnvironmentGuard environment;
+    environment.Set("ZIMBOR_EMULATOR", ("'" + emulator + "' {}").toUtf8());
+
+    // A photograph turned a quarter by its Exif tag, converted and saved as it is shown.
+    QString picture = WriteBytes(dir, "tagged.jpg", TaggedJpeg(Pattern(300, 200, 6), 6));
+    Window w;
+    w.Open(picture);
+    w.Pan(-20, -10);
+    w.Control<QPushButton>("Button1")->click();
+    w.dialogs->answers = {dir.filePath("first")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("first.prg"));
+    QVERIFY(!w->ResultOutOfDate());
+    const QImage before = w.Control<TImagePreview>("Image1")->Picture();
+
+    const StaleChange& c = StaleChanges()[static_cast<std::size_t>(change)];
+    c.make(w, picture, dir);
+    QVERIFY(w->ResultOutOfDate());
+    // Over the final preview: out of date, or the saved file's name.
+    QVERIFY(w.Control<QLabel>("staleLabel")->isVisible() || w->Viewing());
+    QVERIFY2(!w->StatusText().startsWith(QStringLiteral("Processed")), qPrintable(w->StatusText()));
+    if (QByteArray(c.name) == "Upright Photos") {
+        QVERIFY(w.Control<TImagePreview>("Image1")->Picture() != before);
+    }
+
+    Settings settings = w->ReadSettings();
+    settings.previewOnly = false;
+    const auto expected = Reference(*w.form, settings);
+    const QByteArray program =
+        AsBytes(BuildProgramBuffer(expected->displayerTemplate, expected->memory));
+    const QString target = dir.filePath("out");
+    w.dialogs->answers = {target};
+    w.Control<QAction>(qPrintable(output))->trigger();
+    QVERIFY(w.dialogs->errors.empty());
+
+    // Shown ...
+    QCOMPARE(ShowsConversion(*w.form, *expected), QString());
+    QVERIFY(!w->ResultOutOfDate());
+    QVERIFY(!w.Control<QLabel>("staleLabel")->isVisible());
+    // ... and written.
+    QString written;
+    if (output == "SavePrg1") {
+        written = target + ".prg";
+        QCOMPARE(ReadBytes(written), program);
+    } else if (output == "SaveRaw1") {
+        written = target + ".raw";
+        QCOMPARE(ReadBytes(written), AsBytes(expected->rawBuffer));
+    } else if (output == "saveDiskAction") {
+        written = target + ".d64";
+        const std::vector<std::uint8_t> disk =
+            BuildDiskImage(Span(program), QFileInfo(picture).completeBaseName().toStdString());
+        QVERIFY(ReadBytes(written) == QByteArray(reinterpret_cast<const char*>(disk.data()),
+                                                 static_cast<qsizetype>(disk.size())));
+    } else if (output == "exportPngAction") {
+        written = target + ".png";
+        // In the palette it was converted with, as the final preview shows it.
+        const TImagePreview* final = w.Control<TImagePreview>("Image3");
+        QCOMPARE(DecodePng(written),
+                 final->Picture().scaled(144 * final->Zoom(), 168 * final->Zoom()));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 15000);
+        QCOMPARE(ReadBytes(ran), program);
+        QVERIFY2(w->StatusText().startsWith(
+                     QStringLiteral("Converted the current settings, then started ") + emulator),
+                 qPrintable(w->StatusText()));
+        return;
+    }
+    QCOMPARE(w->StatusText(),
+             QStringLiteral("Converted the current settings, then saved ") + written);
 }
 
 void WindowFeaturesTest::cropPlaceIsShownInTheCommandLinesTerms() {
@@ -1144,20 +1446,180 @@ void WindowFeaturesTest::damagedPictureLoadsAndTheStatusSaysSo() {
     QVERIFY2(w->StatusText().startsWith(QStringLiteral("Loaded ") + cut + "; warning: "),
              qPrintable(w->StatusText()));
     QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
+
+    // With Live on, the run that follows the Open leaves the warning in sight, and converts.
+    Window live;
+    live.Control<QCheckBox>("liveCheck")->click();
+    QSignalSpy runs(live.form.get(), &TForm1::Processed);
+    live.Open(cut);
+    SettleLive(*live.form);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(live->StatusText(), w->StatusText());
+    QVERIFY(!live->ResultOutOfDate());
 }
 
-// A named pipe would block a read for good: it is refused at once with a message box, and the
-// window goes on as it was.
-void WindowFeaturesTest::specialFileIsRefusedWithAMessageAndNoWait() {
+// The 144 x 168 binary PPM crops the command line takes open as pictures of their own; one of
+// another size is refused with the reader's message.
+void WindowFeaturesTest::ppmCropsOpen() {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("pipe.jpg"));
-    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString crop = QStringLiteral(ZIMBOR_TEST_DATA_DIR "/cat-crop.ppm");
+    const QByteArray bytes = ReadBytes(crop);
+    const CanvasImage expected = DecodePpmCrop(Span(bytes), "cat-crop.ppm");
     Window w;
-    w.Open(fifo);  // returns: nothing writes to the pipe
+    w.Open(crop);
+    QVERIFY(w.dialogs->errors.empty());
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + crop);
+    QCOMPARE(w->windowTitle(), QStringLiteral("cat-crop.ppm - Zimbor Converter"));
+    QVERIFY(ShownCrop(*w.form) == expected);
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(), QStringLiteral("x 0, y 0\nin 144 x 168"));
+
+    const QString wrong = WriteBytes(dir, "small.ppm", "P6\n10 10\n255\n" + QByteArray(300, 'x'));
+    w.Open(wrong);
     QCOMPARE(w.dialogs->errors.size(), 1);
-    QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("not a regular file")),
+    QVERIFY2(w.dialogs->errors.front().contains(QStringLiteral("small.ppm")),
              qPrintable(w.dialogs->errors.front()));
-    QVERIFY(!w.Control<QPushButton>("Button1")->isEnabled());
+    QVERIFY(ShownCrop(*w.form) == expected);
+}
+
+// A PNG with transparency stands on the background colour (BG Col, in the palette), and the
+// status bar says so; another background colour composites it again, with the crop where it
+// was.
+void WindowFeaturesTest::transparentPngStandsOnTheBackgroundColour() {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 255));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 150; x < 300; ++x) picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        for (int x = 100; x < 150; ++x) picture.setPixel(x, y, qRgba(200, 100, 50, 128));
+    }
+    const QString path = dir.filePath(QStringLiteral("clear.png"));
+    QVERIFY(picture.save(path));
+    Window w;
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(2);  // "Red"
+    w.Open(path);
+    w.Pan(-90, -10);
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + path +
+                                  "; its transparent parts are shown on the background colour, "
+                                  "Red (BG Col)");
+    const auto at = [&](int x, int y) {
+        return w.Control<TImagePreview>("Image1")->Picture().pixel(x, y) & 0xFFFFFFu;
+    };
+    QCOMPARE(at(0, 0), 0xC86432u);                           // opaque, at x 90
+    QCOMPARE(at(100, 0), static_cast<QRgb>(C64Palette[2]));  // clear, at x 190
+    // Half clear: halfway between the two, channel by channel.
+    const QRgb half = at(30, 0);
+    QVERIFY(std::abs(qRed(half) - (200 + RedOf(C64Palette[2])) / 2) <= 1);
+    QVERIFY(std::abs(qBlue(half) - (50 + BlueOf(C64Palette[2])) / 2) <= 1);
+
+    w.Control<QComboBox>("ComboBox1")->setCurrentIndex(6);  // "Blue"
+    QCOMPARE(at(100, 0), static_cast<QRgb>(C64Palette[6]));
+    QCOMPARE(at(0, 0), 0xC86432u);
+    QCOMPARE(w->CropCorner(), QPoint(90, 10));
+
+    // An opaque PNG says nothing of the kind.
+    w.Open(SavePattern(dir, "opaque.png", Pattern(200, 200)));
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + dir.filePath("opaque.png"));
+}
+
+// The colours are shown as colours: a swatch beside each background colour, in the palette
+// chosen, and the strip of each palette's 16 colours in the palette box.
+void WindowFeaturesTest::coloursAreShownAsColours() {
+    Window w;
+    QComboBox* background = w.Control<QComboBox>("ComboBox1");
+    QComboBox* palettes = w.Control<QComboBox>("paletteCombo");
+    const auto swatchesShow = [&](const Palette& palette) {
+        for (int i = 0; i < 16; ++i) {
+            const QImage swatch = background->itemIcon(i).pixmap(background->iconSize()).toImage();
+            const QRgb middle = swatch.pixel(swatch.width() / 2, swatch.height() / 2);
+            if ((middle & 0xFFFFFFu) != static_cast<QRgb>(palette[i])) return false;
+        }
+        return true;
+    };
+    QVERIFY(swatchesShow(Palette{}));
+    const int colodore = palettes->findText(QStringLiteral("Colodore"));
+    const Palette colours = FindBuiltInPalette("colodore")->palette;
+    const QImage strip = palettes->itemIcon(colodore).pixmap(palettes->iconSize()).toImage();
+    for (int i = 0; i < 16; ++i) {
+        const int x = 1 + (strip.width() - 2) * (2 * i + 1) / 32;
+        QCOMPARE(strip.pixel(x, strip.height() / 2) & 0xFFFFFFu, static_cast<QRgb>(colours[i]));
+    }
+    palettes->setCurrentIndex(colodore);
+    QVERIFY(swatchesShow(colours));
+}
+
+// The progress bar shows while work runs, and only then.
+void WindowFeaturesTest::progressShowsOnlyWhileWorkRuns() {
+    Window w;
+    QProgressBar* progress = w.Control<QProgressBar>("ProgressBar1");
+    w.Open(ExamplePath("cat.jpg"));
+    w.Control<QPushButton>("Button1")->click();
+    QApplication::processEvents();
+    QVERIFY(!progress->isVisible());
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    w.Control<TLiveRunner>("liveRunner")->SetLineDelay(std::chrono::microseconds(300));
+    w.Control<QSlider>("TrackBar4")->setValue(-30);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->value() > 0, 10000);
+    SettleLive(*w.form);
+    QVERIFY(!progress->isVisible());
+}
+
+// The window goes at once, and the emulators it started go with it, even one that takes its
+// time to end when asked.
+void WindowFeaturesTest::windowGoesAtOnceWithItsEmulators() {
+    QTemporaryDir dir;
+    const QString emulator = WriteScript(
+        dir, "slow",
+        QStringLiteral("trap 'sleep 3; exit 0' TERM\nwhile true; do sleep 0.05; done\n"));
+    EnvironmentGuard environment;
+    environment.Set("ZIMBOR_EMULATOR", QFile::encodeName(emulator));
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w.Control<QAction>("runEmulatorAction")->trigger();
+    QCOMPARE(RunningEmulators(*w.form), 1);
+    const qint64 pid = w.Control<TEmulatorRun>("emulatorRun")->findChild<QProcess*>()->processId();
+    QElapsedTimer clock;
+    clock.start();
+    w.form.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(::kill(static_cast<pid_t>(pid), 0) != 0);
+}
+
+void WindowFeaturesTest::specialFilesAreRefusedAsAFolderIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("named pipe") << "pipe"
+                                << "is a named pipe, not a file";
+    QTest::newRow("device") << "device"
+                            << "is a device, not a file";
+}
+
+// A folder, a named pipe (which would block a read for good) and a device are refused the same
+// way, at once, in the status bar, and the window goes on as it was.
+void WindowFeaturesTest::specialFilesAreRefusedAsAFolderIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QString path = QStringLiteral("/dev/null");
+    if (kind == "folder") {
+        path = dir.filePath(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+    } else if (kind == "pipe") {
+        path = dir.filePath(QStringLiteral("pipe.jpg"));
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    Window w;
+    w.Open(SavePattern(dir, "good.png", Pattern(300, 200)));
+    w.Pan(-10, -20);
+    const QImage crop = w.Control<TImagePreview>("Image1")->Picture();
+    w.Open(path);  // returns: nothing writes to the pipe
+    QVERIFY(w.dialogs->errors.empty());
+    QCOMPARE(w->StatusText(), QStringLiteral("Not opened: %1 %2").arg(path, why));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), crop);
+    QVERIFY(w.Control<QPushButton>("Button1")->isEnabled());
+    QCOMPARE(w->windowTitle(), QStringLiteral("good.png - Zimbor Converter"));
 }
 
 void WindowFeaturesTest::longStatusNeverWidensTheWindow() {
@@ -1270,10 +1732,12 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
+    QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+    palette->setCurrentIndex(palette->findText(QStringLiteral("Colodore")));
     w.Control<QPushButton>("Button1")->click();
     w->SetZoom(2);
 
-    // The final picture at the final preview's zoom.
+    // The final picture at the final preview's zoom, in the palette it shows.
     w.dialogs->answers = {dir.filePath("final")};
     w.Control<QAction>("exportPngAction")->trigger();
     QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat.png"));
@@ -1288,7 +1752,8 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
         ->setChecked(true);
     w.dialogs->answers = {dir.filePath("screen")};
     w.Control<QAction>("exportPngAction")->trigger();
-    QCOMPARE(w.dialogs->shown.back().fileName, ExamplePath("cat-screen.png"));
+    // In the folder exported to last.
+    QCOMPARE(w.dialogs->shown.back().fileName, dir.filePath("cat-screen.png"));
     const QImage screen = DecodePng(dir.filePath("screen.png"));
     QCOMPARE(screen.size(), QSize(599, 400));
     QCOMPARE(screen, w.Control<TScreenView>("screenView")->Picture());
@@ -1304,12 +1769,335 @@ void WindowFeaturesTest::exportWritesThePictureAsShown() {
              QStringList({QStringLiteral("final.png"), QStringLiteral("screen.png")}));
 }
 
-void WindowFeaturesTest::everythingIsInSightAt1024x600() {
+// What the window remembers comes back in the next one; the settings that belong to the picture
+// at hand (the tone sliders, BG Col, Preview Only) start afresh.
+void WindowFeaturesTest::settingsSurviveARestart() {
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w->resize(1000, 520);
+        QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+        palette->setCurrentIndex(palette->findText(QStringLiteral("Colodore")));
+        w.Control<QAction>("zoom2Action")->trigger();
+        w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+        w.Control<QSpinBox>("percentSpin")->setValue(35);
+        w.Control<QCheckBox>("palAspectCheck")->setChecked(true);
+        w.Control<QCheckBox>("liveCheck")->setChecked(true);
+        w.Control<QAction>("uprightAction")->trigger();
+        w.Control<QRadioButton>("RadioButton1")->click();
+        w.Control<QCheckBox>("CheckBox2")->setChecked(false);
+        w.Control<QCheckBox>("CheckBox4")->setChecked(true);
+        w.Control<QAction>("c64ScreenAction")->trigger();
+        w.Control<TScreenView>("screenView")->resize(700, 480);
+        // Not remembered.
+        w.Control<QSlider>("TrackBar1")->setValue(40);
+        w.Control<QComboBox>("ComboBox1")->setCurrentIndex(5);
+        w.Control<QCheckBox>("CheckBox3")->setChecked(true);
+    }
+    Window w(place);
+    QCOMPARE(w->size(), QSize(1000, 520));
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("Colodore"));
+    QCOMPARE(w->Zoom(), 2);
+    QVERIFY(w.Control<QAction>("zoom2Action")->isChecked());
+    QCOMPARE(w->ReadFraming().mode, ScaleMode::Percent);
+    QCOMPARE(w->ReadFraming().percent, 35);
+    QVERIFY(w->ReadFraming().palAspect);
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
+    QCOMPARE(w->ReadSettings().dither, DitherMode::Custom);
+    QVERIFY(!w->ReadSettings().yuvDistance);
+    QVERIFY(w->ReadSettings().skipYuvReduction);
+    QCOMPARE(w.Control<TScreenView>("screenView")->size(), QSize(700, 480));
+    QCOMPARE(w->ReadSettings().tone.red, 0);
+    QCOMPARE(w->ReadSettings().background, 0);
+    QVERIFY(!w->ReadSettings().previewOnly);
+
+    // Defaults keeps its meaning: the conversion's settings of the converter's own window go
+    // back; the zoom, the framing, Live and Upright Photos stay.
+    w.Control<QPushButton>("Button2")->click();
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
+    QCOMPARE(w->ReadSettings().dither, DitherMode::Selective);
+    QVERIFY(w->ReadSettings().yuvDistance && !w->ReadSettings().skipYuvReduction);
+    QCOMPARE(w->Zoom(), 2);
+    QCOMPARE(w->ReadFraming().percent, 35);
+    QVERIFY(w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QAction>("uprightAction")->isChecked());
+}
+
+// A VICE palette file chosen is loaded again at the next start; one that has gone since is
+// left out, politely.
+void WindowFeaturesTest::paletteFileIsLoadedAgainOrLeftOut() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.vpl"));
+    QVERIFY(QFile::copy(QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl"), file));
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        QComboBox* palette = w.Control<QComboBox>("paletteCombo");
+        w.dialogs->answers = {file};
+        palette->setCurrentIndex(palette->count() - 1);
+        emit palette->activated(palette->count() - 1);
+        QCOMPARE(palette->currentText(), QStringLiteral("mine.vpl"));
+    }
+    {
+        Window w(place);
+        QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentText(), QStringLiteral("mine.vpl"));
+        QVERIFY(w->ReadSettings().palette == FindBuiltInPalette("pepto")->palette);
+        QCOMPARE(w->StatusText(), QString());
+    }
+    QVERIFY(QFile::remove(file));
+    Window w(place);
+    QCOMPARE(w.Control<QComboBox>("paletteCombo")->currentIndex(), 0);
+    QVERIFY(w.dialogs->errors.empty());
+    QVERIFY2(w->StatusText().startsWith(
+                 QStringLiteral("The palette file remembered was not loaded: ") + file),
+             qPrintable(w->StatusText()));
+}
+
+// File > Open Recent: the last ten pictures and saved files opened, newest first, across a
+// restart; a file that has gone is dropped, or refused when chosen; Clear Recent forgets them.
+void WindowFeaturesTest::openRecentListsTheLastTen() {
+    QTemporaryDir dir;
+    const auto place = std::make_shared<SettingsPlace>();
+    QStringList files;
+    {
+        Window w(place);
+        QVERIFY(!w.Control<QMenu>("recentMenu")->isEnabled());
+        for (int i = 0; i < 11; ++i) {
+            files.prepend(SavePattern(dir, QStringLiteral("p%1.png").arg(i), Pattern(150, 170, i)));
+            w.Open(files.front());
+        }
+        w.Control<QPushButton>("Button1")->click();
+        w.dialogs->answers = {dir.filePath("saved")};
+        w.Control<QAction>("SavePrg1")->trigger();
+        // A saved file viewed counts; a refused one does not.
+        w.Open(dir.filePath("saved.prg"));
+        files.prepend(dir.filePath("saved.prg"));
+        w.Open(dir.filePath("missing.png"));
+    }
+    Window w(place);
+    QMenu* menu = w.Control<QMenu>("recentMenu");
+    QVERIFY(menu->isEnabled());
+    const auto listed = [&] {
+        emit menu->aboutToShow();
+        QStringList paths;
+        for (const QAction* action : menu->actions()) {
+            if (action->objectName() == QStringLiteral("recentFileAction")) {
+                paths << action->data().toString();
+            }
+        }
+        return paths;
+    };
+    QCOMPARE(listed(), files.mid(0, 10));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("&1 saved.prg"));
+
+    // Chosen: opened, and first again.
+    const auto choose = [&](const QString& path) {
+        for (QAction* action : menu->actions()) {
+            if (action->data().toString() == path) action->trigger();
+        }
+    };
+    choose(files[3]);
+    QCOMPARE(w->StatusText(), QStringLiteral("Loaded ") + files[3]);
+    QCOMPARE(listed().first(), files[3]);
+
+    // Gone before the menu opens: dropped; gone after: refused when chosen, and dropped.
+    QVERIFY(QFile::remove(files[5]));
+    QVERIFY(!listed().contains(files[5]));
+    QVERIFY(QFile::remove(files[6]));
+    choose(files[6]);
+    QCOMPARE(w->StatusText(), QStringLiteral("Not opened: %1 does not exist").arg(files[6]));
+    QVERIFY(w.dialogs->errors.empty());
+    QVERIFY(!listed().contains(files[6]));
+    QCOMPARE(listed().size(), 8);
+
+    w.Control<QAction>("clearRecentAction")->trigger();
+    QCOMPARE(listed(), QStringList());
+    QVERIFY(!menu->isEnabled());
+}
+
+// The Open dialog starts in the folder it was last used in, with an empty name and every kind
+// it opens in its filter; the save, export and palette dialogs start where they were last
+// used too, also after a restart.
+void WindowFeaturesTest::dialogsStartWhereTheyWereLastUsed() {
+    QTemporaryDir pictures;
+    QTemporaryDir saves;
+    const QString picture = SavePattern(pictures, "cat.png", Pattern(200, 200, 8));
+    const QString palette = saves.filePath(QStringLiteral("p.vpl"));
+    QVERIFY(QFile::copy(QStringLiteral(ZIMBOR_TEST_DATA_DIR "/pepto.vpl"), palette));
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w.Open(picture);
+        const FileDialog& open = w.dialogs->shown.back();
+        QCOMPARE(open.fileName, QString());
+        for (const char* kind : {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ppm", "*.prg", "*.raw"}) {
+            QVERIFY2(open.filters.front().contains(QString::fromLatin1(kind)), kind);
+        }
+        for (const char* name : {"JPEG", "BMP", "PNG", "PPM", "144 x 168"}) {
+            QVERIFY2(open.filters.join(' ').contains(QString::fromLatin1(name)), name);
+        }
+        w.dialogs->answers = {saves.filePath("a"), saves.filePath("b"), palette};
+        w.Control<QAction>("SavePrg1")->trigger();
+        w.Control<QAction>("exportPngAction")->trigger();
+        QComboBox* box = w.Control<QComboBox>("paletteCombo");
+        box->setCurrentIndex(box->count() - 1);
+        emit box->activated(box->count() - 1);
+        QVERIFY(w.dialogs->errors.empty());
+    }
+    Window w(place);
+    w.dialogs->answers = {std::nullopt};
+    w.Control<QAction>("Open1")->trigger();
+    QCOMPARE(w.dialogs->shown.back().folder, pictures.path());
+    QCOMPARE(w.dialogs->shown.back().fileName, QString());
+    w.Open(picture);
+    w.dialogs->answers = {std::nullopt, std::nullopt, std::nullopt};
+    w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w.dialogs->shown.back().fileName, saves.filePath("cat.prg"));
+    w.Control<QAction>("exportPngAction")->trigger();
+    QCOMPARE(w.dialogs->shown.back().fileName, saves.filePath("cat.png"));
+    QComboBox* box = w.Control<QComboBox>("paletteCombo");
+    box->setCurrentIndex(box->count() - 1);
+    emit box->activated(box->count() - 1);
+    QCOMPARE(w.dialogs->shown.back().folder, saves.path());
+}
+
+// zimbor --reset-settings: the window starts as at the first start.
+void WindowFeaturesTest::resetSettingsStartsAfresh() {
+    const ParsedArguments parsed = ParseWindowArguments({QStringLiteral("--reset-settings")});
+    QCOMPARE(parsed.error, QString());
+    QVERIFY(parsed.arguments.resetSettings);
+    QVERIFY(!parsed.arguments.framingGiven);
+    const auto place = std::make_shared<SettingsPlace>();
+    {
+        Window w(place);
+        w.Control<QAction>("zoom3Action")->trigger();
+        w.Control<QCheckBox>("liveCheck")->setChecked(true);
+        w.Open(ExamplePath("cat.jpg"));
+    }
+    place->Enter();
+    TForm1::ForgetSettings();
+    Window w(place);
+    QCOMPARE(w.Control<QAction>("zoomFitAction")->isChecked(), true);
+    QVERIFY(!w.Control<QCheckBox>("liveCheck")->isChecked());
+    QVERIFY(!w.Control<QMenu>("recentMenu")->isEnabled());
+}
+
+void WindowFeaturesTest::arrowKeysMoveTheCrop_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("crop preview") << "Image1";
+    QTest::newRow("overview") << "cropOverview";
+}
+
+// With the crop preview or the overview in focus, the arrow keys move the crop over the
+// picture: a pixel, or 8 with Shift; at the picture's edge it stops.
+void WindowFeaturesTest::arrowKeysMoveTheCrop() {
+    QFETCH(QString, control);
+    QTemporaryDir dir;
+    Window w;
+    w.Open(SavePattern(dir, "wide.bmp", Pattern(1000, 600)));
+    w.Pan(-100, -50);
+    QWidget* widget = w.Control<QWidget>(qPrintable(control));
+    QCOMPARE(widget->focusPolicy(), Qt::StrongFocus);
+    widget->setFocus();
+    QVERIFY(widget->hasFocus());
+    QTest::keyClick(widget, Qt::Key_Right);
+    QCOMPARE(w->CropCorner(), QPoint(101, 50));
+    QTest::keyClick(widget, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(w->CropCorner(), QPoint(101, 58));
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Up);
+    QCOMPARE(w->CropCorner(), QPoint(93, 57));
+    QCOMPARE(w.Control<QLabel>("cropPlaceLabel")->text(),
+             QStringLiteral("x 93, y 57\nin 1000 x 600"));
+    QCOMPARE(w.Control<TImagePreview>("Image1")->Picture().pixel(0, 0),
+             Pattern(1000, 600).pixel(93, 57));
+    for (int i = 0; i < 20; ++i) QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(w->CropCorner(), QPoint(0, 57));
+    // Other keys are left to the window: Ctrl+arrow moves nothing.
+    QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(w->CropCorner(), QPoint(0, 57));
+}
+
+// Tab goes round every control of the window: the crop preview and the overview too, each of
+// the dither modes' group (whose buttons the arrow keys then choose), and the sliders each with
+// its value.
+void WindowFeaturesTest::tabReachesEveryControl() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
-    w->resize(1024, 600);
+    w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    const QWidget* content = w.Control<QWidget>("content");
+    QList<const QWidget*> controls;
+    for (const QWidget* widget : content->findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_") ||
+            !widget->isVisible() || !widget->isEnabled() ||
+            (widget->focusPolicy() & Qt::TabFocus) == 0) {
+            continue;
+        }
+        // The dither modes are one stop; the arrow keys choose among them.
+        if (qobject_cast<const QRadioButton*>(widget) != nullptr) continue;
+        controls << widget;
+    }
+    for (const char* name : {"Image1", "cropOverview", "Button1", "liveCheck", "TrackBar1",
+                             "contrastSpin", "scaleCombo", "percentSpin", "ScrollBar1"}) {
+        QVERIFY2(controls.contains(w.Control<QWidget>(name)), name);
+    }
+    QList<const QWidget*> reached;
+    QList<const QWidget*> order;
+    for (int press = 0; press < 3 * controls.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QWidget* focused = QApplication::focusWidget();
+        // The line edit inside a spin box or an editable box stands for it.
+        while (focused != nullptr && focused->objectName().startsWith("qt_")) {
+            focused = focused->parentWidget();
+        }
+        if (!reached.contains(focused)) reached << focused;
+        order << focused;
+    }
+    for (const QWidget* control : controls) {
+        QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+    }
+    const auto mode = std::find_if(reached.begin(), reached.end(), [](const QWidget* widget) {
+        return qobject_cast<const QRadioButton*>(widget) != nullptr;
+    });
+    QVERIFY(mode != reached.end());
+    QCOMPARE(*mode, w.Control<QWidget>("RadioButton3"));
+    // In the modes' group, the arrow keys choose a mode.
+    const DitherMode before = w->ReadSettings().dither;
+    auto* group = const_cast<QWidget*>(*mode);
+    group->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(group, Qt::Key_Down);
+    QVERIFY(w->ReadSettings().dither != before);
+
+    // Each slider, then its value.
+    const qsizetype slider = order.indexOf(w.Control<QWidget>("TrackBar2"));
+    QVERIFY(slider >= 0 && slider + 1 < order.size());
+    QCOMPARE(order.at(slider + 1), w.Control<QWidget>("greenSpin"));
+}
+
+void WindowFeaturesTest::everythingIsInSightOnSmallScreens_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("1024 x 600") << QSize(1024, 600) << true;
+    QTest::newRow("1024 x 600 below a panel") << QSize(1024, 540) << false;
+    // A 1920 x 1080 screen at scale factor 2 is 960 x 540 to the window, and a panel and the
+    // window's frame take some of that.
+    QTest::newRow("1920 x 1080 at scale factor 2") << QSize(960, 480) << false;
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << true;
+}
+
+// Every control in sight without scrolling, the banner only where there is room for it.
+void WindowFeaturesTest::everythingIsInSightOnSmallScreens() {
+    QFETCH(QSize, size);
+    QFETCH(bool, banner);
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w->resize(size);
     Settle();
-    QCOMPARE(w->size(), QSize(1024, 600));
+    QCOMPARE(w->size(), size);
+    QCOMPARE(w.Control<QLabel>("titlelogo")->isVisible(), banner);
     for (const TImagePreview* preview :
          {w.Control<TImagePreview>("Image1"), w.Control<TImagePreview>("Image2"),
           w.Control<TImagePreview>("Image3"), w.Control<TImagePreview>("Image4"),
@@ -1328,6 +2116,69 @@ void WindowFeaturesTest::everythingIsInSightAt1024x600() {
     QVERIFY(w.Control<QStatusBar>("StatusBar1")->geometry().bottom() < w->height());
 }
 
+// The zoom never changes the window's size: the previews scroll in their own area when they
+// need more room, and the other controls stay where they are.
+void WindowFeaturesTest::zoomNeverResizesTheWindow() {
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    w->resize(1024, 600);
+    Settle();
+    const QScrollArea* area = w.Control<QScrollArea>("previewScroll");
+    const char* kept[] = {"Button1",       "liveCheck", "RadioButton1", "RadioButton4",
+                          "CheckBox2",     "CheckBox3", "ComboBox1",    "paletteCombo",
+                          "TrackBar1",     "TrackBar5", "contrastSpin", "scaleCombo",
+                          "palAspectCheck"};
+    for (const char* zoom : {"zoom3Action", "zoom2Action", "zoom1Action", "zoomFitAction"}) {
+        w.Control<QAction>(zoom)->trigger();
+        Settle();
+        QCOMPARE(w->size(), QSize(1024, 600));
+        for (const char* name : kept) {
+            QVERIFY2(InSight(*w.form, w.Control<QWidget>(name)),
+                     qPrintable(name + QStringLiteral(" at ") + zoom));
+        }
+        const bool scrolls =
+            w.Control<QWidget>("previewStrip")->height() > area->viewport()->height();
+        QCOMPARE(scrolls, QByteArray(zoom) == "zoom3Action" || QByteArray(zoom) == "zoom2Action");
+        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+    }
+}
+
+// The keys of the commands work from the C64 Screen window too; Escape closes it, and Ctrl+Q
+// there ends the program, with every window of it.
+void WindowFeaturesTest::keysWorkFromTheScreenWindow() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(ExamplePath("cat.jpg"));
+    TScreenView* view = w.Control<TScreenView>("screenView");
+    const auto showView = [&] {
+        w.Control<QAction>("c64ScreenAction")->trigger();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view);
+    };
+    QVERIFY(showView());
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(runs.count(), 1);
+    w.dialogs->answers = {dir.filePath("pic")};
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadBytes(dir.filePath("pic.prg")).size(), qsizetype(kProgramFileSize));
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!view->isVisible());
+    QVERIFY(!w.Control<QAction>("c64ScreenAction")->isChecked());
+    QVERIFY(w->isVisible());
+
+    // No window of the program is left open to keep it running.
+    QVERIFY(showView());
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        for (const QWidget* up = window; up != nullptr; up = up->parentWidget()) {
+            if (up == w.form.get())
+                QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        }
+    }
+}
+
 void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
     Window w;
     w.Open(ExamplePath("cat.jpg"));
@@ -1339,8 +2190,8 @@ void WindowFeaturesTest::finalPreviewStaysInSightAtEveryZoom() {
             const QString where =
                 QStringLiteral("%1 x %2 at %3x").arg(size.width()).arg(size.height()).arg(zoom);
             QCOMPARE(w.Control<TImagePreview>("Image3")->size(), QSize(144 * zoom, 168 * zoom));
-            // In sight from the left end of the window's content: never pushed off the right.
-            const auto* viewport = w->findChild<QScrollArea*>()->viewport();
+            // In sight from the left end of the previews' area: never pushed off the right.
+            const auto* viewport = w.Control<QScrollArea>("previewScroll")->viewport();
             const QRect shown(w.Control<TImagePreview>("Image3")->mapTo(viewport, QPoint(0, 0)),
                               w.Control<TImagePreview>("Image3")->size());
             QVERIFY2(shown.left() >= 0 && shown.right() < viewport->width(), qPrintable(where));

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -640,11 +641,11 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
         w.Open(tagged);
         change.prepare(w);
         w.Control<QCheckBox>("liveCheck")->click();
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QSignalSpy runs(w.form.get(), &TForm1::Processed);
         const QImage before = w.Control<TImagePreview>("Image1")->Picture();
         change.make(w);
-        QApplication::processEvents();
+        SettleLive(*w.form);
         QVERIFY2(runs.count() == 1, change.name);
         QVERIFY2(w.Control<TImagePreview>("Image1")->Picture() != before, change.name);
         QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image2"),
@@ -656,15 +657,15 @@ void WindowFramingTest::liveRunsOnEveryFramingChange() {
     w.Open(tagged);
     w.Control<QComboBox>("scaleCombo")->setCurrentIndex(kScalePercent);
     w.Control<QCheckBox>("liveCheck")->click();
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
     QLineEdit* edit = w.Control<QSpinBox>("percentSpin")->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("75"));
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 0);
     QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
+    SettleLive(*w.form);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(w->ReadFraming().percent, 75);
     // The crop was larger than the 100 x 150 picture: it is centred on the larger one.
@@ -759,6 +760,14 @@ void WindowFramingTest::commandLineArguments() {
     QCOMPARE(a.y.value_or(-1), y);
     QCOMPARE(a.picture, picture);
     QVERIFY(!a.help);
+    // Only a framing given overrides the one the window remembers.
+    const qsizetype options = arguments.indexOf(QStringLiteral("--"));
+    const QStringList given = options < 0 ? arguments : arguments.mid(0, options);
+    const bool framing = std::any_of(given.begin(), given.end(), [](const QString& word) {
+        return word == "--fit" || word == "--fill" || word == "--pal-aspect" ||
+               word.startsWith(QStringLiteral("--resize"));
+    });
+    QCOMPARE(a.framingGiven, framing);
 }
 
 void WindowFramingTest::commandLineMistakes_data() {

@@ -4,10 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -17,6 +22,8 @@
 #include <vector>
 
 #include "app/dialogs.hpp"
+#include "app/live.hpp"
+#include "app/live_run.hpp"
 #include "app/preview.hpp"
 #include "app/unit1.hpp"
 #include "fli/process.hpp"
@@ -30,13 +37,13 @@ class ScriptedDialogs final : public WindowDialogs {
     std::deque<std::optional<QString>> answers;
     bool replaceAnswer = true;
 
-    // The next number questions' answers: a number, or nullopt for Cancel.
-    std::deque<std::optional<int>> numbers;
+    // The next colour questions' answers: a colour, or nullopt for Cancel.
+    std::deque<std::optional<int>> colours;
 
     std::vector<FileDialog> shown;  // each file dialog as it was when shown
     QStringList replaceQuestions;
     QStringList errors;
-    std::vector<NumberQuestion> numberQuestions;  // each as it was asked
+    std::vector<ColourQuestion> colourQuestions;  // each as it was asked
 
     bool Execute(QWidget* /*parent*/, FileDialog& dialog) override {
         shown.push_back(dialog);
@@ -54,11 +61,11 @@ class ScriptedDialogs final : public WindowDialogs {
     void ShowError(QWidget* /*parent*/, const QString& message) override {
         errors.push_back(message);
     }
-    bool AskNumber(QWidget* /*parent*/, NumberQuestion& question) override {
-        numberQuestions.push_back(question);
-        if (numbers.empty()) return false;
-        const std::optional<int> answer = numbers.front();
-        numbers.pop_front();
+    bool AskColour(QWidget* /*parent*/, ColourQuestion& question) override {
+        colourQuestions.push_back(question);
+        if (colours.empty()) return false;
+        const std::optional<int> answer = colours.front();
+        colours.pop_front();
         if (!answer) return false;
         question.value = *answer;
         return true;
@@ -74,10 +81,14 @@ T* Control(const QObject& root, const char* name) {
     QList<T*> found;
     for (T* object : root.findChildren<T*>(QString::fromLatin1(name))) {
         if (const auto* widget = qobject_cast<const QWidget*>(object); widget && rootWidget) {
-            // A window of its own (a menu, a dialog) belongs to the window it was opened from.
+            // A window of its own (a menu, a dialog) belongs to the window it was opened from,
+            // and a menu opened from a menu to the window the first was opened from.
             const QWidget* owner = widget->isWindow() && widget->parentWidget() != nullptr
                                        ? widget->parentWidget()->window()
                                        : widget->window();
+            while (qobject_cast<const QMenu*>(owner) != nullptr && owner->parentWidget()) {
+                owner = owner->parentWidget()->window();
+            }
             if (owner != rootWidget->window()) continue;
         }
         found.append(object);
@@ -89,12 +100,32 @@ T* Control(const QObject& root, const char* name) {
     return found.front();
 }
 
-// A shown main window with scripted dialogs.
+// Where windows keep what they remember between runs: a folder of its own, so that a test's
+// windows never read another test's settings, nor the user's.
+class SettingsPlace {
+  public:
+    SettingsPlace() { Enter(); }
+    // The windows made from now on remember here.
+    void Enter() const {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+    }
+    QString Path() const { return folder_.path(); }
+
+  private:
+    QTemporaryDir folder_;
+};
+
+// A shown main window with scripted dialogs. Each starts as at the first start of the program,
+// unless it is given the place where an earlier window remembered its settings.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
+    std::shared_ptr<SettingsPlace> place;
     std::unique_ptr<TForm1> form;
 
-    Window() {
+    explicit Window(std::shared_ptr<SettingsPlace> remembered = std::make_shared<SettingsPlace>())
+        : place(std::move(remembered)) {
+        place->Enter();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         form = std::make_unique<TForm1>(std::move(scripted));
@@ -124,6 +155,21 @@ struct Window {
     }
 };
 
+// Lets Live do what it was asked: the event loop goes round until no run is waiting to start,
+// under way or waiting for the one under way, so that the newest request's outcome is shown.
+// Live runs on a thread of its own; the test program stops if they do not end in 20 seconds.
+inline void SettleLive(const TForm1& form) {
+    const auto* controller = Control<TLiveController>(form, "liveController");
+    const auto* runner = Control<TLiveRunner>(form, "liveRunner");
+    const QDeadlineTimer deadline(20000);
+    QApplication::processEvents();
+    while (controller->Pending() || runner->Busy()) {
+        if (deadline.hasExpired()) qFatal("Live never settled");
+        QTest::qWait(1);
+    }
+    QApplication::processEvents();
+}
+
 inline QString ExamplePath(const char* name) {
     return QStringLiteral(ZIMBOR_EXAMPLES_DIR "/") + QString::fromLatin1(name);
 }
@@ -145,6 +191,25 @@ inline QString SavePattern(const QTemporaryDir& dir, const QString& name, const 
     const QString path = dir.filePath(name);
     if (!image.save(path)) qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+// A JPEG of the image with an Exif Orientation tag (1..8) in an APP1 segment after its JFIF
+// header, as a camera writes it.
+inline QByteArray TaggedJpeg(const QImage& image, int orientation) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "jpg", 95)) qFatal("cannot make a JPEG");
+    // "Exif", a big-endian TIFF header, and IFD0 with the one entry: tag 0x0112, SHORT, 1.
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25);
+    exif.append(char(orientation)).append(QByteArray(6, '\0'));
+    const int length = static_cast<int>(exif.size()) + 2;
+    const QByteArray segment =
+        QByteArray("\xff\xe1", 2).append(char(length >> 8)).append(char(length & 0xFF)) + exif;
+    // After SOI and the APP0 segment that follows it.
+    const int app0 = 4 + ((static_cast<unsigned char>(jpeg.at(4)) << 8) |
+                          static_cast<unsigned char>(jpeg.at(5)));
+    return jpeg.left(app0) + segment + jpeg.mid(app0);
 }
 
 inline QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

@@ -130,8 +130,8 @@ class WindowTest : public QObject {
     void processShowsTheConversion();
     void processShowsEveryReportAndPaintsOnce();
     void defaultsResetOnlyTheSettings();
-    void savesDoNothingBeforeAFullConversion();
-    void saveWritesTheLastFullConversion();
+    void savesDoNothingWithoutAPicture();
+    void saveWritesTheConversionShown();
     void saveAsksBeforeReplacing();
     void failedSaveShowsAMessageAndLeavesNothing_data();
     void failedSaveShowsAMessageAndLeavesNothing();
@@ -243,14 +243,31 @@ void WindowTest::startUpState() {
     QCOMPARE(w->StatusText(), QString());
     QVERIFY(!w->ConversionDone());
     QVERIFY(!w.Control<TForm2>("Form2")->isVisible());
+
+    // What to do first, where the crop will be, and no black boxes: the previews are empty
+    // places until there is something to show. No work runs: no progress bar.
+    QVERIFY(w.Control<QLabel>("hintLabel")->isVisible());
+    QVERIFY(w.Control<QLabel>("hintLabel")
+                ->text()
+                .startsWith(QStringLiteral("Open or drop a picture")));
+    for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"}) {
+        const QImage painted = w.Control<TImagePreview>(name)->grab().toImage();
+        QVERIFY2(painted.pixel(painted.width() - 1, painted.height() - 1) != kBlack, name);
+    }
+    QVERIFY(!w.Control<QProgressBar>("ProgressBar1")->isVisible());
+    w.Open(ExamplePath("cat.jpg"));
+    QVERIFY(!w.Control<QLabel>("hintLabel")->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("cat.jpg - Zimbor Converter"));
 }
 
 void WindowTest::aboutWindowClosesWithOk() {
     Window w;
     TForm2* about = w.Control<TForm2>("Form2");
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Velmora Converter"));
-    QCOMPARE(Control<QLabel>(*about, "Label3")->text(), QStringLiteral("Update 3 - 17/02/09"));
+    // This program's name and the version the build gives it.
+    QCOMPARE(Control<QLabel>(*about, "Label1")->text(), QStringLiteral("Zimbor Converter"));
+    QCOMPARE(Control<QLabel>(*about, "Label3")->text(),
+             QStringLiteral("Version ") + QString::fromLatin1(ZIMBOR_VERSION));
     QVERIFY(!Control<QLabel>(*about, "Label2")->text().isEmpty());
     QCOMPARE(Control<QPushButton>(*about, "Button1")->text(), QStringLiteral("OK"));
     QCOMPARE(Control<QLabel>(*about, "Image1")->pixmap().size(), QSize(100, 100));
@@ -315,7 +332,7 @@ void WindowTest::openShowsThePicture() {
     QCOMPARE(w.dialogs->shown.size(), std::size_t{1});
     const FileDialog& asked = w.dialogs->shown.front();
     QCOMPARE(asked.mode, FileDialog::Mode::Open);
-    QCOMPARE(asked.fileName, QStringLiteral("*.jpg;*.bmp"));
+    QCOMPARE(asked.fileName, QString());
     QVERIFY(asked.filters.join(' ').contains(QStringLiteral("*.png")));
     QVERIFY(w.dialogs->errors.empty());
 
@@ -341,12 +358,14 @@ void WindowTest::openShowsThePicture() {
     QCOMPARE(w.Control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
 
-    // Another Open: the dialog again starts from the pattern, and a cancel changes nothing.
+    // Another Open: the dialog again starts with an empty name, in the picture's folder, and a
+    // cancel changes nothing.
     w.Pan(horizontalMin, verticalMin);
     const QImage before = w.Control<TImagePreview>("Image1")->Picture();
     w.dialogs->answers.push_back(std::nullopt);
     w.Control<QAction>("Open1")->trigger();
-    QCOMPARE(w.dialogs->shown.back().fileName, QStringLiteral("*.jpg;*.bmp"));
+    QCOMPARE(w.dialogs->shown.back().fileName, QString());
+    QCOMPARE(w.dialogs->shown.back().folder, QFileInfo(path).absolutePath());
     QCOMPARE(w.Control<TImagePreview>("Image1")->Picture(), before);
     QCOMPARE(w.Control<QScrollBar>("ScrollBar1")->value(), horizontalMin);
 
@@ -579,6 +598,7 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
     Window w;
     w.Open(SavePattern(dir, "exact.bmp", picture));
     const QWidget* content = w.Control<QWidget>("content");
+    const QSize size = w->size();
 
     for (int zoom : {2, 3, 1}) {
         (zoom == 1   ? w.Control<QAction>("zoom1Action")
@@ -600,7 +620,9 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
             }
         }
 
-        // Nothing is squeezed below its least size or pushed out of its parent.
+        // Nothing is squeezed below its least size or pushed out of its parent, but for the
+        // strip in the previews' own scroll area, which scrolls.
+        const QWidget* scrolled = w.Control<QWidget>("previewStrip");
         for (const QWidget* child : content->findChildren<QWidget*>()) {
             // The parts inside Qt's own compound widgets are the toolkit's to size.
             if (!child->isVisibleTo(content) || child->objectName().startsWith("qt_")) continue;
@@ -608,16 +630,12 @@ void WindowTest::zoomRepeatsPixelsAndKeepsTheLayout() {
             const QSize least = child->minimumSizeHint();
             QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
                      qPrintable(name));
+            if (child == scrolled) continue;
             QVERIFY2(child->parentWidget()->rect().contains(child->geometry()), qPrintable(name));
         }
         QVERIFY(content->width() >= content->minimumSizeHint().width());
-        // The window grows to show all of it, as far as the screen allows.
-        const QSize available = w->screen()->availableGeometry().size();
-        const QWidget* viewport = content->parentWidget();
-        QVERIFY(viewport->width() >= content->minimumSizeHint().width() ||
-                w->width() >= available.width());
-        QVERIFY(viewport->height() >= content->minimumSizeHint().height() ||
-                w->height() >= available.height());
+        // The window keeps its size.
+        QCOMPARE(w->size(), size);
     }
 }
 
@@ -770,52 +788,53 @@ void WindowTest::defaultsResetOnlyTheSettings() {
                             w.Control<TImagePreview>("Image5")->Picture()};
     for (std::size_t i = 0; i < std::size(previews); ++i) QCOMPARE(after[i], previews[i]);
     QCOMPARE(w.Control<QLabel>("Label8")->text(), label);
-    QCOMPARE(w->StatusText(), status);
     QVERIFY(w->ConversionDone());
+    // The previews are no longer the conversion of the settings: the status bar no longer says
+    // "Processed", and the note over the final preview says so.
+    QCOMPARE(status, QStringLiteral("Processed                  "));
+    QVERIFY2(w->StatusText().startsWith(QStringLiteral("Out of date")),
+             qPrintable(w->StatusText()));
+    QVERIFY(w->ResultOutOfDate());
+    QVERIFY(w.Control<QLabel>("staleLabel")->isVisible());
 }
 
-void WindowTest::savesDoNothingBeforeAFullConversion() {
+void WindowTest::savesDoNothingWithoutAPicture() {
     QTemporaryDir dir;
     Window w;
-    const auto trySaves = [&] {
-        w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
-        w.Control<QAction>("SavePrg1")->trigger();
-        w.Control<QAction>("SaveRaw1")->trigger();
-    };
-    // At start-up, with a picture, and after a preview-only run: no dialog, no message, no file.
-    trySaves();
-    w.Open(ExamplePath("cat.jpg"));
-    w.dialogs->shown.clear();
-    trySaves();
-    w.Control<QCheckBox>("CheckBox3")->setChecked(true);
-    w.Control<QPushButton>("Button1")->click();
-    trySaves();
+    // At start-up: no dialog, no message, no file.
+    w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
+    w.Control<QAction>("SavePrg1")->trigger();
+    w.Control<QAction>("SaveRaw1")->trigger();
     QVERIFY(!w->ConversionDone());
     QVERIFY(w.dialogs->shown.empty());
     QVERIFY(w.dialogs->errors.empty());
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-void WindowTest::saveWritesTheLastFullConversion() {
+void WindowTest::saveWritesTheConversionShown() {
     QTemporaryDir dir;
     Window w;
     w.Open(ExamplePath("cat.jpg"));
     w.Pan(-200, -100);
     w.Control<QComboBox>("ComboBox1")->setCurrentIndex(15);  // "L Grey"
     w.Control<QPushButton>("Button1")->click();
-    const auto first = Reference(*w.form, Settings{.background = 15});
 
-    // Another picture and a preview-only run of it change nothing that is saved.
+    // Another picture and a preview-only run of it: the saves convert it first, as the previews
+    // would show it after Process.
     w.Open(SavePattern(dir, "other.png", Pattern(200, 200, 3)));
     QCOMPARE(ShowsBlack(w.Control<TImagePreview>("Image3")), QString());
     QCOMPARE(w.Control<QLabel>("Label8")->text(), QStringLiteral("  "));
     QCOMPARE(w.Control<QComboBox>("ComboBox1")->currentIndex(), 15);
     w.Control<QCheckBox>("CheckBox3")->setChecked(true);
     w.Control<QPushButton>("Button1")->click();
+    const auto other = Reference(*w.form, Settings{.background = 15});
 
     w.dialogs->answers = {dir.filePath("pic"), dir.filePath("pic")};
     w.Control<QAction>("SavePrg1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Converted the current settings, then saved ") +
+                                  dir.filePath("pic.prg"));
     w.Control<QAction>("SaveRaw1")->trigger();
+    QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("pic.raw"));
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(w.dialogs->shown.size(), std::size_t{4});  // two Opens, two saves
     const FileDialog& prg = w.dialogs->shown[2];
@@ -826,11 +845,15 @@ void WindowTest::saveWritesTheLastFullConversion() {
     // The save dialog is shared and offers the name chosen last.
     QCOMPARE(raw.fileName, dir.filePath("pic"));
 
+    // What was saved is what the previews show now: the full conversion of the crop, Preview
+    // Only notwithstanding.
+    QCOMPARE(ShowsPlane(w.Control<TImagePreview>("Image3"), other->planes.FinalImage), QString());
+    QVERIFY(w.Control<QCheckBox>("CheckBox3")->isChecked());
     const QByteArray program = ReadBytes(dir.filePath("pic.prg"));
-    QCOMPARE(program, AsBytes(BuildProgramBuffer(first->displayerTemplate, first->memory)));
+    QCOMPARE(program, AsBytes(BuildProgramBuffer(other->displayerTemplate, other->memory)));
     QCOMPARE(program.at(26), char(15));
     const QByteArray bank = ReadBytes(dir.filePath("pic.raw"));
-    QCOMPARE(bank, AsBytes(first->rawBuffer));
+    QCOMPARE(bank, AsBytes(other->rawBuffer));
     QCOMPARE(program.mid(14338), bank);
     QVERIFY(w.dialogs->replaceQuestions.empty());
 }

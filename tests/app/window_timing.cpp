@@ -20,10 +20,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -235,6 +237,9 @@ void TimeXdotoolDrag(zimbor::TForm1& form, PaintCounter& finalPaints, const char
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The window as at the first start, whatever the user's own settings, which it leaves alone.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2) {
         std::fputs("usage: zimbor_window_timing PICTURE [RUNS [WIDTHxHEIGHT]]\n", stderr);
