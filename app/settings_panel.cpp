@@ -6,12 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/controls.hpp"
+#include "app/dither_choice.hpp"
 #include "colour/palettes.hpp"
 #include "colour/tone.hpp"
 #include "fli/process.hpp"
@@ -56,16 +56,6 @@ QSpinBox* ValueBox(QSlider* slider, QWidget* parent, const char* name) {
     return box;
 }
 
-// A dither mode's button: its caption and, as its tooltip, what it does.
-QRadioButton* Mode(DitherMode mode, QWidget* parent, const char* name) {
-    const DitherModeText& text = TextOf(mode);
-    const auto caption = QString::fromUtf8(text.caption.data(), std::ssize(text.caption));
-    auto* button = Named(new QRadioButton(caption, parent), name);
-    button->setToolTip(caption + QStringLiteral(": ") +
-                       QString::fromUtf8(text.summary.data(), std::ssize(text.summary)));
-    return button;
-}
-
 QCheckBox* Check(const char* caption, QWidget* parent, const char* name, const char* tip) {
     auto* box = Named(new QCheckBox(QString::fromLatin1(caption), parent), name);
     box->setToolTip(QString::fromLatin1(tip));
@@ -92,16 +82,7 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     layout->addLayout(run);
 
     // The dither modes: one parent, so exactly one of them is checked.
-    Panel3 = FramedPanel(this, "Panel3");
-    auto* modes = new QVBoxLayout(Panel3);
-    RadioButton1 = Mode(DitherMode::Custom, Panel3, "RadioButton1");
-    RadioButton2 = Mode(DitherMode::Forced, Panel3, "RadioButton2");
-    RadioButton3 = Mode(DitherMode::Selective, Panel3, "RadioButton3");
-    RadioButton4 = Mode(DitherMode::None, Panel3, "RadioButton4");
-    RadioButton3->setChecked(true);
-    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        modes->addWidget(button);
-    }
+    Panel3 = new TDitherChoice(this);
     layout->addWidget(Panel3, 0, Qt::AlignTop);
 
     // The distances, with the pixel error of the last conversion below them.
@@ -131,6 +112,15 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     error->addWidget(Label8);
     error->addStretch(1);
     distances->addLayout(error);
+    // The score of the last full conversion, and what Best chose.
+    scoreLabel = Caption(QString(), this, "scoreLabel");
+    scoreLabel->setToolTip(ScoreTip());
+    // Shown only after a Best run, cut short at the column's width.
+    bestLabel = Caption(QString(), this, "bestLabel");
+    bestLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bestLabel->hide();
+    distances->addWidget(scoreLabel);
+    distances->addWidget(bestLabel);
     // The palette: the built-in ones by their captions, then the VICE files loaded.
     auto* palette = new QHBoxLayout;
     paletteLabel = Caption(QStringLiteral("Palette"), this, "paletteLabel");
@@ -229,12 +219,7 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
         connect(slider, &QSlider::valueChanged, this, &TSettingsPanel::Changed);
     }
-    for (QRadioButton* mode : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        // The button that is checked reports it; the one that is unchecked is the same change.
-        connect(mode, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) emit Changed();
-        });
-    }
+    connect(Panel3, &TDitherChoice::Changed, this, &TSettingsPanel::Changed);
     for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
         connect(box, &QCheckBox::toggled, this, &TSettingsPanel::Changed);
     }
@@ -249,10 +234,7 @@ Settings TSettingsPanel::CurrentSettings() const {
                          .blue = TrackBar3->value(),
                          .brightness = TrackBar4->value(),
                          .contrast = TrackBar5->value()};
-    if (RadioButton1->isChecked()) settings.dither = DitherMode::Custom;
-    if (RadioButton2->isChecked()) settings.dither = DitherMode::Forced;
-    if (RadioButton3->isChecked()) settings.dither = DitherMode::Selective;
-    if (RadioButton4->isChecked()) settings.dither = DitherMode::None;
+    settings.dither = Panel3->Mode();
     settings.yuvDistance = CheckBox2->isChecked();
     settings.skipYuvReduction = CheckBox4->isChecked();
     settings.previewOnly = CheckBox3->isChecked();
@@ -275,7 +257,7 @@ void TSettingsPanel::ResetToDefaults() {
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
-    RadioButton3->setChecked(true);
+    Panel3->Reset();
     ComboBox1->setCurrentIndex(0);
     paletteCombo->setCurrentIndex(0);
     paletteChoice_ = 0;
@@ -311,6 +293,25 @@ bool TSettingsPanel::ProcessEnabled() const {
 
 void TSettingsPanel::ShowPixelError(const QString& text) {
     Label8->setText(text);
+}
+
+void TSettingsPanel::ShowScore(const ConversionResult& result, bool bestRun) {
+    scoreLabel->setText(ScoreText(result.score));
+    const QString best = bestRun ? BestText(result) : QString();
+    bestLabel->setText(
+        bestLabel->fontMetrics().elidedText(best, Qt::ElideRight, Panel7->sizeHint().width()));
+    bestLabel->setToolTip(best);
+    bestLabel->setVisible(bestRun);
+}
+
+void TSettingsPanel::ClearScore() {
+    scoreLabel->clear();
+    bestLabel->clear();
+    bestLabel->hide();
+}
+
+void TSettingsPanel::ChooseDither(DitherMode mode) {
+    Panel3->SetMode(mode);
 }
 
 }  // namespace zimbor

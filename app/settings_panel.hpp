@@ -1,5 +1,5 @@
 // The row of settings under the previews, left to right:
-//   Process and Live | the four dither modes | the two distances, the pixel error and the
+//   Process and Live | the dither modes | the two distances, the pixel error, the score and the
 //   palette | Preview Only, Defaults and the background colour | the five tone sliders with
 //   their values
 // Each group is a column that takes more rows as settings are added. The panel keeps its
@@ -24,6 +24,8 @@ class QSpinBox;
 
 namespace zimbor {
 
+class TDitherChoice;
+
 class TSettingsPanel : public QWidget {
     Q_OBJECT
 
@@ -47,6 +49,11 @@ class TSettingsPanel : public QWidget {
     bool ProcessEnabled() const;
     // The pixel error of the last run, as the conversion reports it.
     void ShowPixelError(const QString& text);
+    // The score of a full conversion and, after a Best run, what it chose; or nothing.
+    void ShowScore(const ConversionResult& result, bool bestRun);
+    void ClearScore();
+    // Chooses a dither mode as a click on its button or item would.
+    void ChooseDither(DitherMode mode);
 
   signals:
     // A setting of the conversion changed (not Live).
@@ -62,18 +69,16 @@ class TSettingsPanel : public QWidget {
     // A palette chosen in the palette box, or "Load VICE palette...".
     void onPaletteChosen();
 
-    QPushButton* Button1 = nullptr;  // "Process"
-    QCheckBox* liveCheck = nullptr;  // "Live"
-    QFrame* Panel3 = nullptr;        // the dither mode group
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
+    QPushButton* Button1 = nullptr;   // "Process"
+    QCheckBox* liveCheck = nullptr;   // "Live"
+    TDitherChoice* Panel3 = nullptr;  // the dither mode group
     QFrame* Panel7 = nullptr;
     QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
     QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
     QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;  // the pixel error percentage
+    QLabel* Label8 = nullptr;      // the pixel error percentage
+    QLabel* scoreLabel = nullptr;  // the score of the last full conversion
+    QLabel* bestLabel = nullptr;   // what the last Best run chose
     QLabel* paletteLabel = nullptr;
     // The palette: the built-in ones, the VICE files loaded, "Load VICE palette...".
     QComboBox* paletteCombo = nullptr;

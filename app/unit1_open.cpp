@@ -245,6 +245,7 @@ void TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     work_->viewedPath = path;
     previewStrip->ShowSaved(view.shown.pixels, view.hires, view.sprite);
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
+    settingsPanel->ClearScore();
     ShowResultState();
     if (screenView->isVisible()) ShowScreen();
     SetStatusText(QStringLiteral("Viewing %1: overlay %2, background %3")

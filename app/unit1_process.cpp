@@ -51,11 +51,13 @@ void TForm1::Button1Click() {
         // Every run shows its own previews in place of a saved file's.
         StopViewing();
         std::optional<ConversionResult> result;
+        const Settings settings = ReadSettings();
         {
             FormReporter reporter(*this);
-            result = Process(work_->crop.Working(), ReadSettings(), work_->conversion, reporter);
+            result = Process(work_->crop.Working(), settings, work_->conversion, reporter);
         }
         if (result->fullConversion) {
+            settingsPanel->ShowScore(*result, settings.dither == DitherMode::Best);
             work_->lastFull = result;
             ++work_->result;
             work_->convertedPicture = work_->picture;
@@ -96,6 +98,7 @@ Settings TForm1::ReadSettings() const {
 void TForm1::ClearPreviews() {
     previewStrip->ClearResults();
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
+    settingsPanel->ClearScore();
 }
 
 bool TForm1::ConversionDone() const {
