@@ -93,6 +93,7 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     live_ = new TLiveController([this] { Button1Click(); }, this);
     mainMenu = new TMainMenu(*this);
     ConnectParts();
+    BuildGallery();
     FitToContent();
 }
 

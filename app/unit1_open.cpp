@@ -124,6 +124,7 @@ void TForm1::ShowCrop() {
     previewStrip->ShowCrop(crop.Working(), corner,
                            QSize(crop.Framed().width, crop.Framed().height));
     framingPanel->ShowCrop(QRect(corner, QSize(kWidth, kHeight)));
+    emit CropShown();
 }
 
 void TForm1::StartPan() {
