@@ -51,10 +51,11 @@ QString ScoreTip() {
         "closer.");
 }
 
-QString BestText(const ConversionResult& result) {
+QString BestText(const ConversionResult& result, bool brief) {
+    const QString distance = result.yuvDistance ? QStringLiteral("YUV") : QStringLiteral("RGB");
     return QStringLiteral("Best: %1, %2%3")
         .arg(DitherCaption(result.dither),
-             result.yuvDistance ? QStringLiteral("YUV distance") : QStringLiteral("RGB distance"),
+             brief ? distance : distance + QStringLiteral(" distance"),
              result.refined ? QStringLiteral(", refined") : QString());
 }
 

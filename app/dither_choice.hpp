@@ -28,8 +28,9 @@ QString DitherTip(DitherMode mode);
 QString ScoreText(const PictureScore& score);
 // What the two numbers of a score mean, for a tooltip.
 QString ScoreTip();
-// What a Best run chose, e.g. "Best: Floyd-Steinberg, YUV distance, refined".
-QString BestText(const ConversionResult& result);
+// What a Best run chose, e.g. "Best: Floyd-Steinberg, YUV distance, refined"; in brief,
+// "Best: Floyd-Steinberg, YUV, refined".
+QString BestText(const ConversionResult& result, bool brief = false);
 
 class TDitherChoice : public QFrame {
     Q_OBJECT

@@ -297,10 +297,10 @@ void TSettingsPanel::ShowPixelError(const QString& text) {
 
 void TSettingsPanel::ShowScore(const ConversionResult& result, bool bestRun) {
     scoreLabel->setText(ScoreText(result.score));
-    const QString best = bestRun ? BestText(result) : QString();
+    const QString best = bestRun ? BestText(result, true) : QString();
     bestLabel->setText(
         bestLabel->fontMetrics().elidedText(best, Qt::ElideRight, Panel7->sizeHint().width()));
-    bestLabel->setToolTip(best);
+    bestLabel->setToolTip(bestRun ? BestText(result) : QString());
     bestLabel->setVisible(bestRun);
 }
 

@@ -192,6 +192,11 @@ void WindowGalleryTest::scoreAndBestsChoiceFollowARun() {
     QCOMPARE(score->text(), ScoreText(chosen.score));
     QVERIFY(!best->isHidden());
     QCOMPARE(best->toolTip(), BestText(chosen));
+    // In brief, and cut short where the column is narrower.
+    const QString brief = BestText(chosen, true);
+    QVERIFY2(best->text() == brief || (best->text().endsWith(QChar(0x2026)) &&
+                                       brief.startsWith(best->text().chopped(1))),
+             qPrintable(best->text()));
     QVERIFY(best->toolTip().startsWith(QStringLiteral("Best: ") + DitherCaption(chosen.dither)));
     QVERIFY(chosen.score.distance <= sierra.score.distance);
     QCOMPARE(w->LastConversion()->dither, chosen.dither);
