@@ -108,6 +108,11 @@ TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
                 "Show the last full conversion, or the saved file being viewed, as a C64 "
                 "shows it, with the background colour around it");
     c64ScreenAction->setCheckable(true);
+    compareDithersAction = command(viewMenu, "Compare &Dithers", "compareDithersAction",
+                                   {QKeySequence(Qt::CTRL | Qt::Key_G)},
+                                   "Show the crop in every dither mode side by side with its "
+                                   "score, following every change; click one to choose it");
+    compareDithersAction->setCheckable(true);
     viewMenu->addSeparator();
     uprightAction = command(viewMenu, "&Upright Photos", "uprightAction", {},
                             "Turn a JPEG upright as its Exif Orientation tag says; unchecked, "
@@ -136,6 +141,7 @@ TMainMenu::TMainMenu(QMainWindow& window) : QObject(&window) {
     connect(runEmulatorAction, &QAction::triggered, this, &TMainMenu::RunEmulatorRequested);
     connect(Exit1, &QAction::triggered, this, &TMainMenu::ExitRequested);
     connect(c64ScreenAction, &QAction::toggled, this, &TMainMenu::ScreenToggled);
+    connect(compareDithersAction, &QAction::toggled, this, &TMainMenu::GalleryToggled);
     connect(uprightAction, &QAction::toggled, this, &TMainMenu::UprightToggled);
     connect(About1, &QAction::triggered, this, &TMainMenu::AboutRequested);
     connect(processAction, &QAction::triggered, this, &TMainMenu::ProcessRequested);
@@ -184,6 +190,10 @@ void TMainMenu::ShowRecentFiles(const QStringList& files) {
 
 void TMainMenu::ShowScreenShown(bool shown) {
     c64ScreenAction->setChecked(shown);
+}
+
+void TMainMenu::ShowGalleryShown(bool shown) {
+    compareDithersAction->setChecked(shown);
 }
 
 bool TMainMenu::Upright() const {

@@ -2,7 +2,7 @@
 // platform's standard form, a tooltip and a status tip.
 //   File   Open, Open Recent, Save Prg, Save Raw, Save Disk Image, Export PNG | Run in Emulator
 //          | Exit
-//   View   Fit to Window, 1x, 2x, 3x | C64 Screen | Upright Photos
+//   View   Fit to Window, 1x, 2x, 3x | C64 Screen, Compare Dithers | Upright Photos
 //   About
 // and Process, whose keys (F5, Ctrl+Return) work anywhere in the window. The menu keeps its
 // actions to itself: a command chosen is a signal, and the window says which commands are
@@ -40,6 +40,8 @@ class TMainMenu : public QObject {
     // File > Open Recent: the files, newest first, each by its name with its path in its
     // tooltip, then "Clear Recent"; greyed when there are none.
     void ShowRecentFiles(const QStringList& files);
+    // Checks or unchecks Compare Dithers as its window is shown or closed.
+    void ShowGalleryShown(bool shown);
     // Upright Photos: whether JPEGs are turned as their Exif tag says.
     bool Upright() const;
     void SetUpright(bool upright);
@@ -61,6 +63,7 @@ class TMainMenu : public QObject {
     void ExitRequested();
     void ZoomRequested(int zoom);  // kFitZoom or 1..3
     void ScreenToggled(bool shown);
+    void GalleryToggled(bool shown);
     void UprightToggled(bool upright);
     void AboutRequested();
     void ProcessRequested();
@@ -83,6 +86,7 @@ class TMainMenu : public QObject {
     QAction* zoom2Action = nullptr;
     QAction* zoom3Action = nullptr;
     QAction* c64ScreenAction = nullptr;
+    QAction* compareDithersAction = nullptr;  // the window of every dither mode side by side
     QAction* uprightAction = nullptr;  // "Upright Photos": JPEGs turned as their Exif tag says
     QAction* About1 = nullptr;
     QAction* processAction = nullptr;  // the keys of "Process"

@@ -7,12 +7,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/controls.hpp"
+#include "app/dither_choice.hpp"
 #include "app/images.hpp"
 #include "colour/palettes.hpp"
 #include "colour/tone.hpp"
@@ -20,11 +20,6 @@
 
 namespace zimbor {
 namespace {
-
-// The dither modes of the converter's own window keep their buttons' names; the buttons stand
-// in columns of this many.
-constexpr int kOriginalModes = 4;
-constexpr int kModesPerColumn = 4;
 
 // The side of the colour swatches beside the tone sliders and the background colours, and the
 // width of a palette's strip of its 16 colours (two pixels a colour and its frame).
@@ -68,16 +63,6 @@ QSpinBox* ValueBox(QSlider* slider, QWidget* parent, const char* name) {
     return box;
 }
 
-// A dither mode's button: its caption and, as its tooltip, what it does.
-QRadioButton* Mode(DitherMode mode, QWidget* parent, const char* name) {
-    const DitherModeText& text = TextOf(mode);
-    const auto caption = QString::fromUtf8(text.caption.data(), std::ssize(text.caption));
-    auto* button = Named(new QRadioButton(caption, parent), name);
-    button->setToolTip(caption + QStringLiteral(": ") +
-                       QString::fromUtf8(text.summary.data(), std::ssize(text.summary)));
-    return button;
-}
-
 QCheckBox* Check(const char* caption, QWidget* parent, const char* name, const char* tip) {
     auto* box = Named(new QCheckBox(QString::fromLatin1(caption), parent), name);
     box->setToolTip(QString::fromLatin1(tip));
@@ -103,19 +88,8 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     run->addStretch(1);
     layout->addLayout(run);
 
-    // The dither modes, from the table: one parent, so exactly one of them is checked.
-    Panel3 = FramedPanel(this, "Panel3");
-    auto* modes = new QGridLayout(Panel3);
-    for (const DitherModeText& text : kDitherModes) {
-        const auto n = static_cast<int>(modeButtons_.size());
-        const QByteArray name = n < kOriginalModes
-                                    ? QByteArray("RadioButton") + QByteArray::number(n + 1)
-                                    : QByteArray(text.word.data(), std::ssize(text.word)) + "Mode";
-        QRadioButton* button = Mode(text.mode, Panel3, name.constData());
-        modes->addWidget(button, n % kModesPerColumn, n / kModesPerColumn);
-        modeButtons_.push_back(button);
-    }
-    ModeButton(Settings{}.dither)->setChecked(true);
+    // The dither modes: one parent, so exactly one of them is checked.
+    Panel3 = new TDitherChoice(this);
     layout->addWidget(Panel3, 0, Qt::AlignTop);
 
     // The distances, with the pixel error of the last conversion below them.
@@ -145,6 +119,15 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     error->addWidget(Label8);
     error->addStretch(1);
     distances->addLayout(error);
+    // The score of the last full conversion, and what Best chose.
+    scoreLabel = Caption(QString(), this, "scoreLabel");
+    scoreLabel->setToolTip(ScoreTip());
+    // Shown only after a Best run, cut short at the column's width.
+    bestLabel = Caption(QString(), this, "bestLabel");
+    bestLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bestLabel->hide();
+    distances->addWidget(scoreLabel);
+    distances->addWidget(bestLabel);
     // The palette: the built-in ones by their captions, then the VICE files loaded.
     auto* palette = new QHBoxLayout;
     paletteLabel = Caption(QStringLiteral("Palette"), this, "paletteLabel");
@@ -257,15 +240,7 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) {
         connect(slider, &QSlider::valueChanged, this, &TSettingsPanel::Changed);
     }
-    for (QRadioButton* mode : modeButtons_) {
-        // The button that is checked reports it; the one that is unchecked is the same change.
-        connect(mode, &QRadioButton::toggled, this, [this](bool on) {
-            if (!on) return;
-            TabToCheckedMode();
-            emit Changed();
-        });
-    }
-    TabToCheckedMode();
+    connect(Panel3, &TDitherChoice::Changed, this, &TSettingsPanel::Changed);
     for (QCheckBox* box : {CheckBox2, CheckBox3, CheckBox4}) {
         connect(box, &QCheckBox::toggled, this, &TSettingsPanel::Changed);
     }
@@ -290,9 +265,7 @@ Settings TSettingsPanel::CurrentSettings() const {
                          .blue = TrackBar3->value(),
                          .brightness = TrackBar4->value(),
                          .contrast = TrackBar5->value()};
-    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
-        if (modeButtons_[i]->isChecked()) settings.dither = kDitherModes[i].mode;
-    }
+    settings.dither = Panel3->Mode();
     settings.yuvDistance = CheckBox2->isChecked();
     settings.skipYuvReduction = CheckBox4->isChecked();
     settings.previewOnly = CheckBox3->isChecked();
@@ -315,7 +288,7 @@ void TSettingsPanel::ResetToDefaults() {
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
-    ModeButton(Settings{}.dither)->setChecked(true);
+    Panel3->Reset();
     ComboBox1->setCurrentIndex(0);
     paletteCombo->setCurrentIndex(0);
     paletteChoice_ = 0;
@@ -355,21 +328,28 @@ void TSettingsPanel::ShowPixelError(const QString& text) {
     Label8->setText(text);
 }
 
+void TSettingsPanel::ShowScore(const ConversionResult& result, bool bestRun) {
+    scoreLabel->setText(ScoreText(result.score));
+    const QString best = bestRun ? BestText(result, true) : QString();
+    bestLabel->setText(
+        bestLabel->fontMetrics().elidedText(best, Qt::ElideRight, Panel7->sizeHint().width()));
+    bestLabel->setToolTip(bestRun ? BestText(result) : QString());
+    bestLabel->setVisible(bestRun);
+}
+
+void TSettingsPanel::ClearScore() {
+    scoreLabel->clear();
+    bestLabel->clear();
+    bestLabel->hide();
+}
+
+void TSettingsPanel::ChooseDither(DitherMode mode) {
+    Panel3->SetMode(mode);
+}
+
 }  // namespace zimbor
 
 namespace zimbor {
-
-void TSettingsPanel::TabToCheckedMode() {
-    // The modes are one stop of Tab, at the mode chosen; the arrow keys go from it to the
-    // others and choose them.
-    for (QRadioButton* button : modeButtons_) {
-        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-    }
-}
-
-QRadioButton* TSettingsPanel::ModeButton(DitherMode mode) const {
-    return modeButtons_[static_cast<std::size_t>(mode)];
-}
 
 QString TSettingsPanel::DitherWord() const {
     return FromUtf8(TextOf(CurrentSettings().dither).word);
@@ -377,7 +357,7 @@ QString TSettingsPanel::DitherWord() const {
 
 void TSettingsPanel::SetDitherWord(const QString& word) {
     if (const DitherModeText* mode = FindDitherWord(word.toStdString())) {
-        ModeButton(mode->mode)->setChecked(true);
+        Panel3->SetMode(mode->mode);
     }
 }
 

@@ -1,12 +1,11 @@
 // The row of settings under the previews, left to right:
-//   Process and Live | the dither modes | the two distances, the pixel error and the
+//   Process and Live | the dither modes | the two distances, the pixel error, the score and the
 //   palette | Preview Only, Defaults and the background colour | the five tone sliders with
 //   their values
-// Each group is a column that takes more rows as settings are added; the dither modes are
-// buttons made from the core's table of modes, four to a column, so that a mode added there is
-// a button here. The panel keeps its
-// controls to itself: the window reads the settings as a value, hears of every change, and
-// hears Process, Defaults, Live and a palette file asked for as signals.
+// Each group is a column that takes more rows as settings are added; the dither modes are a
+// TDitherChoice (dither_choice.cpp), which offers every mode of the core's table. The panel
+// keeps its controls to itself: the window reads the settings as a value, hears of every
+// change, and hears Process, Defaults, Live and a palette file asked for as signals.
 #pragma once
 
 #include <QWidget>
@@ -25,6 +24,8 @@ class QSlider;
 class QSpinBox;
 
 namespace zimbor {
+
+class TDitherChoice;
 
 class TSettingsPanel : public QWidget {
     Q_OBJECT
@@ -63,6 +64,11 @@ class TSettingsPanel : public QWidget {
     bool ProcessEnabled() const;
     // The pixel error of the last run, as the conversion reports it.
     void ShowPixelError(const QString& text);
+    // The score of a full conversion and, after a Best run, what it chose; or nothing.
+    void ShowScore(const ConversionResult& result, bool bestRun);
+    void ClearScore();
+    // Chooses a dither mode as a click on its button or item would.
+    void ChooseDither(DitherMode mode);
 
   signals:
     // A setting of the conversion changed (not Live).
@@ -77,22 +83,19 @@ class TSettingsPanel : public QWidget {
   private:
     // A palette chosen in the palette box, or "Load VICE palette...".
     void onPaletteChosen();
-    QRadioButton* ModeButton(DitherMode mode) const;
-    void TabToCheckedMode();
     // The background colours' swatches in the palette chosen.
     void ShowColours();
 
-    QPushButton* Button1 = nullptr;  // "Process"
-    QCheckBox* liveCheck = nullptr;  // "Live"
-    QFrame* Panel3 = nullptr;        // the dither mode group
-    // A button for each dither mode, in the order of kDitherModes: RadioButton1 to
-    // RadioButton4 for Custom, Forced, Selective and None, "<word>Mode" for modes added since.
-    std::vector<QRadioButton*> modeButtons_;
+    QPushButton* Button1 = nullptr;   // "Process"
+    QCheckBox* liveCheck = nullptr;   // "Live"
+    TDitherChoice* Panel3 = nullptr;  // the dither mode group
     QFrame* Panel7 = nullptr;
     QCheckBox* CheckBox2 = nullptr;  // "YUV Distance"
     QCheckBox* CheckBox4 = nullptr;  // "Skip YUV Color reduction"
     QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;  // the pixel error percentage
+    QLabel* Label8 = nullptr;      // the pixel error percentage
+    QLabel* scoreLabel = nullptr;  // the score of the last full conversion
+    QLabel* bestLabel = nullptr;   // what the last Best run chose
     QLabel* paletteLabel = nullptr;
     // The palette: the built-in ones, the VICE files loaded, "Load VICE palette...".
     QComboBox* paletteCombo = nullptr;

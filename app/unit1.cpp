@@ -128,6 +128,7 @@ TForm1::TForm1(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     mainMenu = new TMainMenu(*this);
     mainMenu->ShareKeysWith(*screenView);
     ConnectParts();
+    BuildGallery();
     FitToContent();
     Recall();
 }

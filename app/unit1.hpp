@@ -6,8 +6,8 @@
 //
 // The window, top to bottom, and the class that is each part:
 //   menu          TMainMenu (menu.cpp): File (Open, Save Prg, Save Raw, Save Disk Image,
-//                 Export PNG, Run in Emulator, Exit), View (zoom, C64 Screen, Upright Photos),
-//                 About
+//                 Export PNG, Run in Emulator, Exit), View (zoom, C64 Screen, Compare Dithers,
+//                 Upright Photos), About
 //   titlelogo     the banner, hidden where the window is too low for it and the controls
 //   framing       TFramingPanel (framing_panel.cpp), left of the previews: the overview of the
 //                 crop (TCropOverview, crop_overview.cpp), the picture's size and scale, the
@@ -24,6 +24,8 @@
 // emulator_run.cpp). TLiveController (live.cpp) asks for a run on every change while "Live" is
 // checked, and TLiveRunner (live_run.cpp) makes it on a thread of its own. The picture as opened,
 // its scaled copy and the crop live in a FramedCrop (framed_crop.cpp).
+// The Compare Dithers window (TGalleryView, gallery_view.cpp) shows the crop in every dither
+// mode.
 //
 // The window's own code, by concern:
 //   unit1.cpp          building the window and wiring its parts; its size; zoom, status, drops
@@ -31,6 +33,7 @@
 //   unit1_process.cpp  Process, Defaults, Live, the palette files; what the saves hold and
 //                      whether the previews still show it
 //   unit1_saves.cpp    Save Prg, Save Raw, Save Disk Image, Export PNG, Run in Emulator
+//   unit1_gallery.cpp  Compare Dithers: what it converts, and a picture clicked in it
 #pragma once
 
 #include <QElapsedTimer>
@@ -64,6 +67,7 @@ namespace zimbor {
 class TEmulatorRun;
 class TForm2;
 class TFramingPanel;
+class TGalleryView;
 class TLiveController;
 class TLiveRunner;
 class TMainMenu;
@@ -141,6 +145,8 @@ class TForm1 : public QMainWindow {
     // A run has ended, however it ended: Process, a Live run whose outcome is shown, or the
     // conversion a save makes first.
     void Processed();
+    // The crop preview shows another crop: a picture opened, panned, framed or turned.
+    void CropShown();
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -243,6 +249,9 @@ class TForm1 : public QMainWindow {
     void ShowScreen();
     ShownPicture LastShown() const;
 
+    // Compare Dithers (unit1_gallery.cpp): its window, fed with the crop and the settings.
+    void BuildGallery();
+
     // The saves (unit1_saves.cpp).
     // What a save writes: the program file, the raw bank, or the program file on a disk image.
     enum class Output { Program, Raw, Disk };
@@ -265,6 +274,7 @@ class TForm1 : public QMainWindow {
     QLabel* statusPanel = nullptr;        // the status bar's only panel
     TForm2* Form2 = nullptr;              // "About"
     TScreenView* screenView = nullptr;    // "C64 Screen"
+    TGalleryView* galleryView = nullptr;  // "Compare Dithers"
     TEmulatorRun* emulatorRun = nullptr;  // the emulators started and their temporary folder
 
     FileDialog OpenDialog1;

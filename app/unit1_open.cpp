@@ -213,6 +213,7 @@ void TForm1::ShowCrop() {
     previewStrip->ShowCrop(crop.Working(), corner,
                            QSize(crop.Framed().width, crop.Framed().height));
     framingPanel->ShowCrop(QRect(corner, QSize(kWidth, kHeight)));
+    emit CropShown();
 }
 
 void TForm1::StartPan() {
@@ -342,6 +343,7 @@ bool TForm1::ViewSavedFile(const QString& path, SavedFileKind kind) {
     work_->fullShown = false;
     previewStrip->ShowSaved(view.shown.pixels, view.hires, view.sprite);
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
+    settingsPanel->ClearScore();
     ShowResultState();
     if (screenView->isVisible()) ShowScreen();
     SetStatusText(QStringLiteral("Viewing %1: overlay %2, background %3")

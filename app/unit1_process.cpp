@@ -66,6 +66,7 @@ void TForm1::RunProcess(const Settings& settings) {
         result = Process(work_->crop.Working(), settings, *work_->conversion, reporter);
     }
     if (result->fullConversion) {
+        settingsPanel->ShowScore(*result, settings.dither == DitherMode::Best);
         work_->lastFull = result;
         ++work_->result;
         work_->convertedPath = work_->picturePath;
@@ -146,6 +147,7 @@ void TForm1::LiveRunEnded() {
         if (outcome->result.fullConversion) {
             // The run's state holds the bank and the buffers the saves write.
             std::swap(work_->conversion, outcome->state);
+            settingsPanel->ShowScore(outcome->result, outcome->settings.dither == DitherMode::Best);
             work_->lastFull = outcome->result;
             ++work_->result;
             work_->convertedPath = work_->picturePath;
@@ -195,6 +197,7 @@ Settings TForm1::ReadSettings() const {
 void TForm1::ClearPreviews() {
     previewStrip->ClearResults();
     settingsPanel->ShowPixelError(FromUtf8(status::kBlankPixelError));
+    settingsPanel->ClearScore();
 }
 
 bool TForm1::ConversionDone() const {

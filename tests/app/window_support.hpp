@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
@@ -149,9 +150,18 @@ struct Window {
         Control<QScrollBar>("ScrollBar1")->setValue(horizontal);
         Control<QScrollBar>("ScrollBar2")->setValue(vertical);
     }
+    // The mode's own button, or its item in the box of the other modes and the button beside
+    // the box.
     void Choose(DitherMode mode) {
         const char* buttons[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
-        Control<QRadioButton>(buttons[static_cast<int>(mode)])->setChecked(true);
+        const auto n = static_cast<std::size_t>(mode);
+        if (n < std::size(buttons)) {
+            Control<QRadioButton>(buttons[n])->setChecked(true);
+            return;
+        }
+        auto* box = Control<QComboBox>("ditherCombo");
+        box->setCurrentIndex(box->findData(static_cast<int>(mode)));
+        Control<QRadioButton>("moreDitherRadio")->setChecked(true);
     }
 };
 

@@ -4,7 +4,9 @@
 //     in every dither mode;
 //   - Framing: from a change of the scale to the crop preview and the overview painted;
 //   - Live: how often the final preview follows while the crop is dragged or a slider moves,
-//     with input coming faster than the screen can show it.
+//     with input coming faster than the screen can show it;
+//   - Gallery: how often the Compare Dithers window shows a new set of pictures during the same
+//     drags (Live off, then on), and how long Best takes to follow once they stop.
 // Runs on any platform plugin: QT_QPA_PLATFORM=offscreen, or a real X server (xvfb-run). Under
 // X, with xdotool installed, the drags are also made with the X server's own pointer.
 //   zimbor_window_timing PICTURE [RUNS [WIDTHxHEIGHT]]
@@ -35,6 +37,7 @@
 
 #include "app/crop_overview.hpp"
 #include "app/dialogs.hpp"
+#include "app/gallery_view.hpp"
 #include "app/preview.hpp"
 #include "app/unit1.hpp"
 #include "intake/framing.hpp"
@@ -233,6 +236,50 @@ void TimeXdotoolDrag(zimbor::TForm1& form, PaintCounter& finalPaints, const char
         name, steps, elapsed, runs / elapsed, (finalPaints.paints - paintsBefore) / elapsed);
 }
 
+// The gallery open; `step` makes one input event every `interval` ms for `seconds`. Prints the
+// input events and the gallery's updates a second, its runs started and cut short, the median ms
+// a run shown took from its start and the processor ms of its twelve conversions; then the ms
+// from the last input to Best shown, with the ms and processor ms of Best's own run.
+void TimeGallery(zimbor::TGalleryView& gallery, const char* name,
+                 const std::function<void(int)>& step, int interval, double seconds) {
+    int events = 0;
+    int updates = 0;
+    const zimbor::GalleryCounts before = gallery.Counts();
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    const auto counted = QObject::connect(&gallery, &zimbor::TGalleryView::Updated, &gallery, [&] {
+        ++updates;
+        wall.push_back(gallery.RunSeconds() * 1e3);
+        cpu.push_back(gallery.RunCpuSeconds() * 1e3);
+    });
+    QTimer input;
+    input.setInterval(interval);
+    QObject::connect(&input, &QTimer::timeout, &gallery, [&] { step(events++); });
+    QElapsedTimer clock;
+    clock.start();
+    input.start();
+    while (Seconds(clock) < seconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    input.stop();
+    const double elapsed = Seconds(clock);
+    QObject::disconnect(counted);
+    // Best follows once the changes stop.
+    QElapsedTimer settle;
+    settle.start();
+    while (gallery.ShownInput() < gallery.SubmittedInput() ||
+           gallery.BestInput() < gallery.ShownInput()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const zimbor::GalleryCounts after = gallery.Counts();
+    std::printf(
+        "  %-34s input %6.1f/s  gallery updates %5.1f/s  (runs %d, cut short %d; a run %.0f ms, "
+        "%.0f ms processor)\n    Best %.0f ms after the last input (its run %.0f ms, %.0f ms "
+        "processor)\n",
+        name, events / elapsed, updates / elapsed, after.runs - before.runs,
+        after.cancelled - before.cancelled, wall.empty() ? 0.0 : Median(wall),
+        cpu.empty() ? 0.0 : Median(cpu), static_cast<double>(settle.nsecsElapsed()) / 1e6,
+        gallery.BestSeconds() * 1e3, gallery.BestCpuSeconds() * 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -294,6 +341,37 @@ int main(int argc, char* argv[]) {
         form, finalPaints, "move the contrast slider",
         [&](int n) { Control<QSlider>(form, "TrackBar5")->setValue(Zigzag(n, 200) - 100); }, 4,
         3.0);
+
+    // The gallery, with Live off and on.
+    auto* gallery = form.findChild<zimbor::TGalleryView*>(QStringLiteral("galleryView"));
+    gallery->show();
+    while (gallery->ShownInput() == 0 || gallery->BestInput() < gallery->ShownInput()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::printf("Gallery, %d workers, input every 4 ms for 3 s (%d x %d at %dx):\n",
+                zimbor::GalleryRunner::DefaultWorkers(), gallery->width(), gallery->height(),
+                gallery->Zoom());
+    for (const bool live : {false, true}) {
+        Control<QCheckBox>(form, "liveCheck")->setChecked(live);
+        QTest::qWait(50);
+        Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonPress, centre,
+              Qt::LeftButton);
+        TimeGallery(
+            *gallery, live ? "drag the crop, Live on" : "drag the crop",
+            [&](int n) {
+                const int x = Zigzag(n, 80) * Control<TImagePreview>(form, "Image1")->Zoom();
+                Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseMove,
+                      centre + QPoint(-x, -x / 2), Qt::LeftButton);
+            },
+            4, 3.0);
+        Mouse(Control<TImagePreview>(form, "Image1"), QEvent::MouseButtonRelease, centre,
+              Qt::NoButton);
+        TimeGallery(
+            *gallery, live ? "move the contrast slider, Live on" : "move the contrast slider",
+            [&](int n) { Control<QSlider>(form, "TrackBar5")->setValue(Zigzag(n, 200) - 100); }, 4,
+            3.0);
+    }
+    gallery->hide();
 
     if (QGuiApplication::platformName() == QStringLiteral("xcb") &&
         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
