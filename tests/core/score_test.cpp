@@ -105,8 +105,29 @@ TEST(CubeRoot, IsExactToFloatPrecisionAcrossTheRange) {
         EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 2e-7f * std::cbrt(x)) << x;
         const Float4 four = CubeRoot4(Float4{x, x, x, x});
         EXPECT_NEAR(four[2], std::cbrt(x), 2e-7f * std::cbrt(x)) << x;
+        // The score's cube root, without a division, to a few units in the last place.
+        const Float8 eight = CubeRoot8(Float8{} + x);
+        EXPECT_NEAR(eight[5], std::cbrt(x), 5e-7f * std::cbrt(x)) << x;
     }
     EXPECT_EQ(CubeRoot(0.0f), 0.0f);
+    EXPECT_EQ(CubeRoot8(Float8{})[0], 0.0f);
+}
+
+// The score's loops run in the widest vector build the processor has; every build gives the
+// same score to the last bit, so that best chooses the same picture on every machine.
+TEST(Score, EveryVectorBuildGivesTheSameScore) {
+    if (WidestVectorBuild() == VectorBuild::Baseline) GTEST_SKIP() << "only the baseline here";
+    const CanvasImage crop = test::LoadPpm(test::TestDataPath("photo-crop.ppm"));
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
+    const Plane source = FromCanvas(crop);
+    const PictureScore wide =
+        ScoreReference(source, WidestVectorBuild()).Score(state->planes.FinalImage);
+    const PictureScore narrow =
+        ScoreReference(source, VectorBuild::Baseline).Score(state->planes.FinalImage);
+    EXPECT_EQ(wide.distance, narrow.distance);
+    EXPECT_EQ(wide.ssim, narrow.ssim);
 }
 
 }  // namespace
