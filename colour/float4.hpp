@@ -75,23 +75,28 @@ ZIMBOR_VECTOR_INLINE Float4 SquareRootPairs(Float8 x) {
 #endif
 }
 
-// The cube roots of eight values >= 0 without a division, to about 5e-7 relative (a few units in
-// the last place): the inverse cube root r = x^(-1/3), first guessed from the exponent bits (the
-// bit pattern times -1/3, recentred on the bias: within 3.5%), then three Newton steps
+// The cube roots of values >= 0 without a division, lane by lane, to about 5e-7 relative (a few
+// units in the last place): the inverse cube root r = x^(-1/3), first guessed from the exponent
+// bits (the bit pattern times -1/3, recentred on the bias: within 3.5%), then three Newton steps
 // r <- r (4 - x r^3) / 3, each of which squares the error; the cube root is x r^2. 0 gives 0.
-ZIMBOR_VECTOR_INLINE Float8 CubeRoot8(Float8 x) {
-    Int8 bits;
+template <typename Floats, typename Ints>
+ZIMBOR_VECTOR_INLINE Floats CubeRootLanes(Floats x) {
+    Ints bits;
     std::memcpy(&bits, &x, sizeof bits);
-    const Int8 guessBits =
+    const Ints guessBits =
         1419920000 -
-        __builtin_convertvector(__builtin_convertvector(bits, Float8) * (1.0f / 3.0f), Int8);
-    Float8 r;
+        __builtin_convertvector(__builtin_convertvector(bits, Floats) * (1.0f / 3.0f), Ints);
+    Floats r;
     std::memcpy(&r, &guessBits, sizeof r);
     for (int step = 0; step < 3; ++step) {
         // (x r) (r r) rather than x r r r: two products that do not wait for each other.
         r = (r * (1.0f / 3.0f)) * (4.0f - (x * r) * (r * r));
     }
     return (x * r) * r;
+}
+
+ZIMBOR_VECTOR_INLINE Float8 CubeRoot8(Float8 x) {
+    return CubeRootLanes<Float8, Int8>(x);
 }
 
 // The loops that blur and score a picture are built twice: for the baseline (a Float8 in two SSE
