@@ -234,6 +234,19 @@ const Kernels& KernelsFor(VectorBuild build) {
     return kBaseline;
 }
 
+// The planes a score works in, kept for the thread's next score: a picture's blurred OKLab and a
+// plane of scratch. Taken afresh for every score they cost nearly as much again in page faults,
+// whenever the allocator had handed the memory back to the system in between.
+struct Workspace {
+    LabPlanes lab;
+    std::vector<float> scratch = std::vector<float>(kSize);
+};
+
+Workspace& ThreadWorkspace() {
+    thread_local Workspace workspace;
+    return workspace;
+}
+
 }  // namespace
 
 // The second moments of the windows are taken of the lightness less the source's mean lightness:
@@ -241,6 +254,7 @@ const Kernels& KernelsFor(VectorBuild build) {
 // losing the small variances of smooth parts.
 struct ScoreReference::Data {
     const Kernels* kernels = nullptr;
+    Plane source{};  // what was prepared
     LabPlanes lab;
     float centre = 0;                                        // the mean of the source's L
     std::vector<float> centred = std::vector<float>(kSize);  // L - centre
@@ -248,12 +262,22 @@ struct ScoreReference::Data {
     std::vector<float> square = std::vector<float>(kInnerHeight * kWidth);  // of (L - centre)^2
 };
 
+// The prepared source that the thread let go last, kept for its next one (for the same reason as
+// the workspace: every Process run prepares one); when that is the same picture, as when one
+// crop is converted again with other settings, it serves as it is.
+std::unique_ptr<ScoreReference::Data>& ScoreReference::SpareData() {
+    thread_local std::unique_ptr<Data> spare;
+    return spare;
+}
+
 ScoreReference::ScoreReference(const Plane& source, VectorBuild build)
-    : data_(std::make_unique<Data>()) {
+    : data_(SpareData() ? std::move(SpareData()) : std::make_unique<Data>()) {
     Data& d = *data_;
-    d.kernels = &KernelsFor(build);
-    std::vector<float> scratch(kSize);
-    d.kernels->blurredOklab(source, d.lab, scratch.data());
+    const Kernels* kernels = &KernelsFor(build);
+    if (d.kernels == kernels && d.source == source) return;
+    d.kernels = kernels;
+    d.source = source;
+    d.kernels->blurredOklab(source, d.lab, ThreadWorkspace().scratch.data());
     double sum = 0;
     for (const float v : d.lab.L) sum += v;
     d.centre = static_cast<float>(sum / static_cast<double>(kSize));
@@ -261,12 +285,15 @@ ScoreReference::ScoreReference(const Plane& source, VectorBuild build)
     d.kernels->windowMoments(d.centred, d.mean, d.square);
 }
 
-ScoreReference::~ScoreReference() = default;
+ScoreReference::~ScoreReference() {
+    if (!SpareData()) SpareData() = std::move(data_);
+}
 
 PictureScore ScoreReference::Score(const Plane& result) const {
     const Data& d = *data_;
-    LabPlanes lab;
-    std::vector<float> scratch(kSize);
+    Workspace& w = ThreadWorkspace();
+    LabPlanes& lab = w.lab;
+    std::vector<float>& scratch = w.scratch;
     d.kernels->blurredOklab(result, lab, scratch.data());
     const double distance = d.kernels->distanceSum(lab, d.lab);
     // The result's lightness, centred as the source's is.

@@ -41,6 +41,7 @@ class ScoreReference {
 
   private:
     struct Data;
+    static std::unique_ptr<Data>& SpareData();
     std::unique_ptr<Data> data_;
 };
 

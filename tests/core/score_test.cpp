@@ -113,6 +113,29 @@ TEST(CubeRoot, IsExactToFloatPrecisionAcrossTheRange) {
     EXPECT_EQ(CubeRoot8(Float8{})[0], 0.0f);
 }
 
+// A thread keeps the source it prepared last for its next score, and uses it as it is when the
+// source is the same picture: the scores are those of a source prepared afresh.
+TEST(Score, APreparedSourceIsKeptOnlyForTheSamePicture) {
+    const Plane photo = FromCanvas(test::LoadPpm(test::TestDataPath("photo-crop.ppm")));
+    const Plane cat = FromCanvas(test::LoadPpm(test::TestDataPath("cat-crop.ppm")));
+    Plane changed = photo;
+    changed[kPixels / 2] ^= 0x010000;
+    const PictureScore first = ScorePictures(photo, cat);
+    const PictureScore other = ScorePictures(changed, cat);
+    const PictureScore again = ScorePictures(photo, cat);  // prepared again
+    const PictureScore kept = ScorePictures(photo, cat);   // as kept
+    EXPECT_NE(other.distance, first.distance);
+    for (const PictureScore& s : {again, kept}) {
+        EXPECT_EQ(s.distance, first.distance);
+        EXPECT_EQ(s.ssim, first.ssim);
+    }
+    // Two prepared at once are two.
+    const ScoreReference a(photo);
+    const ScoreReference b(cat);
+    EXPECT_EQ(a.Score(cat).distance, first.distance);
+    EXPECT_NEAR(b.Score(cat).distance, 0.0, 1e-9);
+}
+
 // The score's loops run in the widest vector build the processor has; every build gives the
 // same score to the last bit, so that best chooses the same picture on every machine.
 TEST(Score, EveryVectorBuildGivesTheSameScore) {
