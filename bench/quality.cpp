@@ -1,7 +1,8 @@
 // zimbor_quality: the picture-quality score of every dither mode on a set of crops.
 //
 //   zimbor_quality CROP.ppm ...            a line per crop with the distance of every mode, YUV
-//                                          and RGB distance, and what best chose; then the table
+//                                          and RGB distance, best's SSIM and what it chose; then
+//                                          the table
 //                                          of the modes: mean and worst distance, mean SSIM, how
 //                                          often best chose the mode, and the mean time
 //   zimbor_quality --dump DIR CROP.ppm ... also writes DIR/NAME/source.ppm and the final picture
@@ -109,7 +110,8 @@ int Table(const std::vector<std::string>& crops, const std::optional<fs::path>& 
                 const Candidate chosen{r.dither, r.yuvDistance};
                 ++tallies[chosen.Name()].chosen;
                 refined += r.refined ? 1 : 0;
-                std::printf("  best: %s%s", chosen.Name().c_str(), r.refined ? " refined" : "");
+                std::printf("  SSIM %.4f  best: %s%s", r.score.ssim, chosen.Name().c_str(),
+                            r.refined ? " refined" : "");
             }
             if (dump) {
                 const fs::path dir = *dump / name;

@@ -1,6 +1,5 @@
 #include "colour/blur.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zimbor {
@@ -21,32 +20,28 @@ const std::array<float, kBlurTaps>& BlurWeights() {
     return weights;
 }
 
+namespace {
+
+void BlurBaseline(float* plane, float* scratch) {
+    blur_detail::Blur(plane, scratch, BlurWeights());
+}
+
+#ifdef ZIMBOR_AVX2_BUILD
+ZIMBOR_TARGET_AVX2 void BlurAvx2(float* plane, float* scratch) {
+    blur_detail::Blur(plane, scratch, BlurWeights());
+}
+#endif
+
+}  // namespace
+
 void GaussianBlur(float* plane, float* scratch) {
-    // The sums are made in local rows, which nothing else can point into, so that the compiler
-    // is free to run the loops over x in vector registers.
-    const std::array<float, kBlurTaps>& w = BlurWeights();
-    std::array<float, kWidth + 2 * kBlurRadius> padded{};
-    std::array<float, kWidth> sum{};
-    for (int y = 0; y < kHeight; ++y) {
-        const float* row = plane + y * kWidth;
-        for (int x = -kBlurRadius; x < kWidth + kBlurRadius; ++x)
-            padded[static_cast<std::size_t>(x + kBlurRadius)] = row[Mirror(x, kWidth)];
-        sum.fill(0.0f);
-        for (std::size_t t = 0; t < kBlurTaps; ++t) {
-            const float weight = w[t];
-            for (std::size_t x = 0; x < kWidth; ++x) sum[x] += weight * padded[x + t];
-        }
-        std::copy(sum.begin(), sum.end(), scratch + y * kWidth);
+#ifdef ZIMBOR_AVX2_BUILD
+    if (WidestVectorBuild() == VectorBuild::Avx2) {
+        BlurAvx2(plane, scratch);
+        return;
     }
-    for (int y = 0; y < kHeight; ++y) {
-        sum.fill(0.0f);
-        for (int t = 0; t < kBlurTaps; ++t) {
-            const float weight = w[static_cast<std::size_t>(t)];
-            const float* in = scratch + Mirror(y + t - kBlurRadius, kHeight) * kWidth;
-            for (std::size_t x = 0; x < kWidth; ++x) sum[x] += weight * in[x];
-        }
-        std::copy(sum.begin(), sum.end(), plane + y * kWidth);
-    }
+#endif
+    BlurBaseline(plane, scratch);
 }
 
 }  // namespace zimbor

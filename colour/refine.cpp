@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "colour/blur.hpp"
@@ -28,7 +29,8 @@ float Sum3(Float4 v) {
 }
 
 // OKLab to about 1e-5, enough for weights: the cube roots with two Newton steps.
-void RoughOklab4(Float4 r, Float4 g, Float4 b, Float4& L, Float4& A, Float4& B) {
+ZIMBOR_VECTOR_INLINE void RoughOklab4(Float4 r, Float4 g, Float4 b, Float4& L, Float4& A,
+                                      Float4& B) {
     const auto& m1 = kOklabM1;
     const auto& m2 = kOklabM2;
     const Float4 l = CubeRoot4(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b, 2);
@@ -100,8 +102,10 @@ struct Metrics4 {
     std::array<Float4, 3> v;
 };
 
-Metrics4 MetricsOf4(const Planes3& result, const Planes3& target, const Planes3& targetLab,
-                    std::size_t i) {
+ZIMBOR_VECTOR_INLINE Metrics4 MetricsOf4(const Planes3& result, const Planes3& target,
+                                         const Planes3& targetLab,
+                                         const std::vector<float>& ssimSlope,
+                                         const std::vector<float>& ssimBend, std::size_t i) {
     constexpr float kLmsFloor = 1e-5f;
     const auto& m1 = kOklabM1;
     const auto& m2 = kOklabM2;
@@ -134,22 +138,28 @@ Metrics4 MetricsOf4(const Planes3& result, const Planes3& target, const Planes3&
                       m2[k][2] * m1[2][n] * slope[2];
         }
     }
-    const auto jj = [&j, &weight](std::size_t p, std::size_t q) {
-        return weight * (j[0][p] * j[0][q] + j[1][p] * j[1][q] + j[2][p] * j[2][q]);
+    const Float4 bend = Load4(&ssimBend[i]);
+    const auto jj = [&j, &weight, &bend](std::size_t p, std::size_t q) {
+        return weight * (j[0][p] * j[0][q] + j[1][p] * j[1][q] + j[2][p] * j[2][q]) +
+               bend * j[0][p] * j[0][q];
     };
     Metrics4 m;
     m.entry = {jj(0, 0), jj(0, 1), jj(0, 2), jj(1, 1), jj(1, 2), jj(2, 2)};
     const Float4 e[3] = {r[0] - t[0], r[1] - t[1], r[2] - t[2]};
-    m.v[0] = m.entry[0] * e[0] + m.entry[1] * e[1] + m.entry[2] * e[2];
-    m.v[1] = m.entry[1] * e[0] + m.entry[3] * e[1] + m.entry[4] * e[2];
-    m.v[2] = m.entry[2] * e[0] + m.entry[4] * e[1] + m.entry[5] * e[2];
+    // The distance's part of V is M E with the distance's M alone; the SSIM's part is its slope.
+    const auto dd = [&j, &weight](std::size_t p, std::size_t q) {
+        return weight * (j[0][p] * j[0][q] + j[1][p] * j[1][q] + j[2][p] * j[2][q]);
+    };
+    const Float4 ssimHalfSlope = Load4(&ssimSlope[i]);
+    for (std::size_t c = 0; c < 3; ++c)
+        m.v[c] = dd(c, 0) * e[0] + dd(c, 1) * e[1] + dd(c, 2) * e[2] + ssimHalfSlope * j[0][c];
     return m;
 }
 
 // The colours pixel (x, y) may take: with an overlay, the overlay colour and the two colours the
 // rest of its cell row holds besides it, or every colour when the rest holds fewer.
-int AllowedColours(const IndexPicture& picture, int overlay, int x, int y,
-                   std::array<int, kColourCount>& allowed) {
+ZIMBOR_VECTOR_INLINE int AllowedColours(const IndexPicture& picture, int overlay, int x, int y,
+                                        std::array<int, kColourCount>& allowed) {
     if (overlay >= 0) {
         int a = -1;
         int b = -1;
@@ -168,6 +178,147 @@ int AllowedColours(const IndexPicture& picture, int overlay, int x, int y,
     for (int c = 0; c < kColourCount; ++c) allowed[static_cast<std::size_t>(c)] = c;
     return kColourCount;
 }
+
+bool Holds(const std::array<int, kColourCount>& allowed, int count, int colour) {
+    for (int i = 0; i < count; ++i) {
+        if (allowed[static_cast<std::size_t>(i)] == colour) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The SSIM term. The score's SSIM compares the blurred lightness y of the result with x of the
+// source over 7 x 7 windows; each window's S = (2 ux uy + C1)(2 vxy + C2) / ((ux^2 + uy^2 + C1)
+// (vx + vy + C2)) changes with y_p (p in the window) by
+//     dS/dy_p = S/N (2 ux / A - 2 uy / C) - 2 S (y_p - uy) / (D (N - 1)) + 2 S (x_p - ux) / (B (N -
+//     1))
+// (A, B, C, D the four factors in that order). The slope of the sum over the windows is summed
+// from every window that holds p; the bend is the main part of the second derivative, from the
+// variance: -2 S (1 - 1/N) / (D (N - 1)) summed the same way (the rest is of a smaller order).
+// ---------------------------------------------------------------------------------------------
+constexpr int kWindow = 7;
+constexpr int kInnerWidth = kWidth - kWindow + 1;    // 138
+constexpr int kInnerHeight = kHeight - kWindow + 1;  // 162
+
+// The sums over every 7 x 7 window of a plane, window (x, y) at y * 144 + x (x < 138).
+void WindowSums(const float* plane, float* rows, float* out) {
+    for (int y = 0; y < kHeight; ++y) {
+        const float* in = plane + y * kWidth;
+        float* row = rows + y * kWidth;
+        for (int x = 0; x < kInnerWidth; ++x) {
+            float sum = 0;
+            for (int k = 0; k < kWindow; ++k) sum += in[x + k];
+            row[x] = sum;
+        }
+    }
+    for (int y = 0; y < kInnerHeight; ++y) {
+        float* o = out + y * kWidth;
+        std::fill(o, o + kWidth, 0.0f);
+        for (int k = 0; k < kWindow; ++k) {
+            const float* row = rows + (y + k) * kWidth;
+            for (int x = 0; x < kInnerWidth; ++x) o[x] += row[x];
+        }
+    }
+}
+
+// The sums over the windows that hold each pixel: pixel (x, y) sums windows (x - 6 .. x,
+// y - 6 .. y) that exist, from a plane of windows laid out as WindowSums lays them.
+void SumsOverHoldingWindows(const float* windows, float* rows, float* out) {
+    for (int y = 0; y < kInnerHeight; ++y) {
+        const float* in = windows + y * kWidth;
+        float* row = rows + y * kWidth;
+        for (int x = 0; x < kWidth; ++x) {
+            float sum = 0;
+            for (int wx = std::max(0, x - kWindow + 1); wx <= std::min(kInnerWidth - 1, x); ++wx)
+                sum += in[wx];
+            row[x] = sum;
+        }
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        float* o = out + y * kWidth;
+        std::fill(o, o + kWidth, 0.0f);
+        for (int wy = std::max(0, y - kWindow + 1); wy <= std::min(kInnerHeight - 1, y); ++wy) {
+            const float* row = rows + wy * kWidth;
+            for (int x = 0; x < kWidth; ++x) o[x] += row[x];
+        }
+    }
+}
+
+// The slope and bend of the SSIM term at every pixel, for a source lightness fixed once.
+class SsimTerm {
+  public:
+    // x: the blurred lightness of the source; weight: what the cost gives up per unit of the sum
+    // of SSIM over the windows.
+    SsimTerm(const std::vector<float>& x, double weight) : weight_(static_cast<float>(weight)) {
+        double sum = 0;
+        for (const float v : x) sum += v;
+        // Window moments are taken of the lightness less the source's mean, numbers near zero
+        // that float squares and subtracts without losing the variance of smooth parts.
+        centre_ = static_cast<float>(sum / static_cast<double>(kSize));
+        for (std::size_t i = 0; i < kSize; ++i) {
+            x_[i] = x[i] - centre_;
+            a_[i] = x_[i] * x_[i];
+        }
+        WindowSums(x_.data(), rows_.data(), sumX_.data());
+        WindowSums(a_.data(), rows_.data(), sumXX_.data());
+    }
+
+    // y: the blurred lightness of the result. The cost is the distance's less weight x the sum
+    // of SSIM, and V holds half its slope: slope = -weight/2 dS/dy, bend = -weight/2 d2S/dy2.
+    void Update(const std::vector<float>& y, std::vector<float>& slope, std::vector<float>& bend) {
+        constexpr float kN = kWindow * kWindow;
+        constexpr float kC1 = 1e-4f;
+        constexpr float kC2 = 9e-4f;
+        for (std::size_t i = 0; i < kSize; ++i) {
+            y_[i] = y[i] - centre_;
+            a_[i] = y_[i] * y_[i];
+            b_[i] = x_[i] * y_[i];
+        }
+        WindowSums(y_.data(), rows_.data(), sumY_.data());
+        WindowSums(a_.data(), rows_.data(), sumYY_.data());
+        WindowSums(b_.data(), rows_.data(), sumXY_.data());
+        for (int wy = 0; wy < kInnerHeight; ++wy) {
+            for (int wx = 0; wx < kInnerWidth; ++wx) {
+                const std::size_t w = PixelSlot(wx, wy);
+                const float cx = sumX_[w] / kN;
+                const float cy = sumY_[w] / kN;
+                const float vx = (sumXX_[w] - kN * cx * cx) / (kN - 1);
+                const float vy = (sumYY_[w] - kN * cy * cy) / (kN - 1);
+                const float vxy = (sumXY_[w] - kN * cx * cy) / (kN - 1);
+                const float ux = cx + centre_;
+                const float uy = cy + centre_;
+                const float a = 2 * ux * uy + kC1;
+                const float b = 2 * vxy + kC2;
+                const float c = ux * ux + uy * uy + kC1;
+                const float d = vx + vy + kC2;
+                const float ssim = a * b / (c * d);
+                // dS/dy_p = alpha + beta y_p + gamma x_p, with y and x centred.
+                alpha_[w] = ssim / kN * (2 * ux / a - 2 * uy / c) + 2 * ssim * cy / (d * (kN - 1)) -
+                            2 * ssim * cx / (b * (kN - 1));
+                beta_[w] = -2 * ssim / (d * (kN - 1));
+                gamma_[w] = 2 * ssim / (b * (kN - 1));
+            }
+        }
+        SumsOverHoldingWindows(alpha_.data(), rows_.data(), a_.data());
+        SumsOverHoldingWindows(beta_.data(), rows_.data(), b_.data());
+        SumsOverHoldingWindows(gamma_.data(), rows_.data(), sumY_.data());
+        const float half = 0.5f * weight_;
+        for (std::size_t i = 0; i < kSize; ++i) {
+            slope[i] = -half * (a_[i] + b_[i] * y_[i] + sumY_[i] * x_[i]);
+            bend[i] = -half * b_[i] * (1 - 1 / kN);
+        }
+    }
+
+  private:
+    using Floats = std::vector<float>;
+    float weight_;
+    float centre_ = 0;
+    Floats x_ = Floats(kSize), y_ = Floats(kSize), a_ = Floats(kSize), b_ = Floats(kSize);
+    Floats rows_ = Floats(kSize);
+    Floats sumX_ = Floats(kSize), sumXX_ = Floats(kSize), sumY_ = Floats(kSize),
+           sumYY_ = Floats(kSize), sumXY_ = Floats(kSize);
+    Floats alpha_ = Floats(kSize), beta_ = Floats(kSize), gamma_ = Floats(kSize);
+};
 
 }  // namespace
 
@@ -190,8 +341,11 @@ bool FitsCellRows(const IndexPicture& picture, int overlay) {
     return true;
 }
 
-void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, int sweeps,
-                       Reporter& reporter, const PaletteTables& palette) {
+namespace {
+
+ZIMBOR_VECTOR_INLINE void Refine(const Plane& source, IndexPicture& picture, int overlay,
+                                 int sweeps, Reporter& reporter, const PaletteTables& palette,
+                                 double ssimPerDistance) {
     const OklabPalette colours(palette);
     std::array<Float4, kColourCount> paletteLinear{};
     for (std::size_t c = 0; c < kColourCount; ++c) {
@@ -261,6 +415,45 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
     for (auto& plane : entries) plane.resize(kSize);
     std::vector<Float4> weighted(kPaddedSize, Float4{});
     Planes3 result;
+    // The SSIM term, in the units of the cost: the cost of the distance is about the sum over the
+    // pixels of the OKLab error, 24192 / 100 x the score's distance, and the sum of SSIM is 22356
+    // x the score's SSIM.
+    const double ssimWeight = ssimPerDistance * static_cast<double>(kSize) / 100.0 /
+                              static_cast<double>(kInnerWidth * kInnerHeight);
+    std::vector<float> resultL(kSize);
+    std::vector<float> ssimSlope(kSize, 0.0f);
+    std::vector<float> ssimBend(kSize, 0.0f);
+    std::unique_ptr<SsimTerm> ssimTerm;
+    if (ssimWeight > 0) ssimTerm = std::make_unique<SsimTerm>(targetLab.c[0], ssimWeight);
+    const auto twiceGAt = [&](int x, int y) {
+        // G = the sum of g V over the window, in three sums that do not wait for each other.
+        Float4 s0{};
+        Float4 s1{};
+        Float4 s2{};
+        for (std::size_t dy = 0; dy < kBlurTaps; ++dy) {
+            const Float4* v =
+                weighted.data() + Padded(x - kBlurRadius, y - kBlurRadius) + dy * kStride;
+            const float* k = kernel.data() + dy * kBlurTaps;
+            s0 += k[0] * v[0] + k[3] * v[3] + k[6] * v[6];
+            s1 += k[1] * v[1] + k[4] * v[4] + k[7] * v[7];
+            s2 += k[2] * v[2] + k[5] * v[5] + k[8] * v[8];
+        }
+        return 2.0f * (s0 + s1 + s2);
+    };
+    const auto nAt = [&](std::size_t q) {
+        return Matrix3{Float4{entries[0][q], entries[1][q], entries[2][q], 0.0f},
+                       Float4{entries[1][q], entries[3][q], entries[4][q], 0.0f},
+                       Float4{entries[2][q], entries[4][q], entries[5][q], 0.0f}};
+    };
+    // The neighbours a pixel may swap with, the one to the right and the one below, and how
+    // much of the blur two pixels one apart share: the sum of g(p - q) g(p - r) over p is
+    // exp(-1/4) of the sum of g^2 for a Gaussian of sigma 1 (the diagonal neighbours, at
+    // exp(-1/2), gained nothing more on photographs).
+    struct Neighbour {
+        int dx, dy;
+    };
+    constexpr Neighbour kNeighbours[] = {{1, 0}, {0, 1}};
+    const float shared = std::exp(-0.25f);
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         // The blurred result, the weights M, V = M E and N.
         for (std::size_t i = 0; i < kSize; ++i) {
@@ -270,8 +463,19 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
             result.c[2][i] = c.b;
         }
         for (auto& plane : result.c) GaussianBlur(plane.data(), scratch.data());
+        if (ssimWeight > 0) {
+            for (std::size_t i = 0; i < kSize; i += 4) {
+                Float4 L;
+                Float4 A;
+                Float4 B;
+                RoughOklab4(Load4(&result.c[0][i]), Load4(&result.c[1][i]), Load4(&result.c[2][i]),
+                            L, A, B);
+                Store4(&resultL[i], L);
+            }
+            ssimTerm->Update(resultL, ssimSlope, ssimBend);
+        }
         for (std::size_t i = 0; i < kSize; i += 4) {
-            Metrics4 m = MetricsOf4(result, target, targetLab, i);
+            Metrics4 m = MetricsOf4(result, target, targetLab, ssimSlope, ssimBend, i);
             for (std::size_t e = 0; e < 6; ++e) Store4(&entries[e][i], m.entry[e]);
             for (std::size_t lane = 0; lane < 4; ++lane) {
                 const std::size_t p = i + lane;
@@ -301,23 +505,8 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
                 std::array<int, kColourCount> allowed;
                 const int count = AllowedColours(picture, overlay, x, y, allowed);
 
-                // G_q = the sum of g V over the window, in three sums that do not wait for each
-                // other.
-                Float4 s0{};
-                Float4 s1{};
-                Float4 s2{};
-                for (std::size_t dy = 0; dy < kBlurTaps; ++dy) {
-                    const Float4* v =
-                        weighted.data() + Padded(x - kBlurRadius, y - kBlurRadius) + dy * kStride;
-                    const float* k = kernel.data() + dy * kBlurTaps;
-                    s0 += k[0] * v[0] + k[3] * v[3] + k[6] * v[6];
-                    s1 += k[1] * v[1] + k[4] * v[4] + k[7] * v[7];
-                    s2 += k[2] * v[2] + k[5] * v[5] + k[8] * v[8];
-                }
-                const Float4 twiceG = 2.0f * (s0 + s1 + s2);
-                const Matrix3 n{Float4{entries[0][q], entries[1][q], entries[2][q], 0.0f},
-                                Float4{entries[1][q], entries[3][q], entries[4][q], 0.0f},
-                                Float4{entries[2][q], entries[4][q], entries[5][q], 0.0f}};
+                const Float4 twiceG = twiceGAt(x, y);
+                const Matrix3 n = nAt(q);
                 const Float4 now = paletteLinear[static_cast<std::size_t>(current)];
                 float bestChange = 0;
                 int best = current;
@@ -333,20 +522,64 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
                         bestStep = d;
                     }
                 }
-                if (best == current) continue;
-                picture[q] = static_cast<std::uint8_t>(best);
-                markAround(x, y);
-                // V_p += g(p - q) M_p d over the window.
-                for (int dy = -kBlurRadius; dy <= kBlurRadius; ++dy) {
-                    const int yy = y + dy;
-                    if (yy < 0 || yy >= kHeight) continue;
-                    for (int dx = -kBlurRadius; dx <= kBlurRadius; ++dx) {
-                        const int xx = x + dx;
-                        if (xx < 0 || xx >= kWidth) continue;
-                        const float k = kernel[static_cast<std::size_t>(
-                            (dy + kBlurRadius) * kBlurTaps + dx + kBlurRadius)];
-                        weighted[Padded(xx, yy)] += k * (metric[PixelSlot(xx, yy)] * bestStep);
+                // Swaps with the pixel to the right and the one below: q takes r's colour and r
+                // takes q's, which keeps the light of the two and moves it one pixel. The change
+                // is that of q plus that of r less twice what their blurs share:
+                //   2 d . (G_q - G_r) + (1 - shared) d' (N_q + N_r) d.
+                int swapWith = -1;
+                for (const Neighbour& o : kNeighbours) {
+                    const int rx = x + o.dx;
+                    const int ry = y + o.dy;
+                    if (rx >= kWidth || ry >= kHeight) continue;
+                    const std::size_t r = PixelSlot(rx, ry);
+                    const int other = picture[r];
+                    if (other == current) continue;
+                    // In one cell row a swap keeps its colours; across two, each colour must be
+                    // one that the other's cell row allows.
+                    if (ry != y || rx / kCellWidth != x / kCellWidth) {
+                        if (!Holds(allowed, count, other)) continue;
+                        std::array<int, kColourCount> allowedThere;
+                        const int countThere =
+                            AllowedColours(picture, overlay, rx, ry, allowedThere);
+                        if (!Holds(allowedThere, countThere, current)) continue;
                     }
+                    const Float4 d = paletteLinear[static_cast<std::size_t>(other)] - now;
+                    const Float4 nd = n * d + nAt(r) * d;
+                    // r, visited just now or about to be, gains nothing by a change of its own;
+                    // a swap whose change of q does not beat what the two share cannot gain, and
+                    // is passed over before G at r is worked out.
+                    if (Sum3(d * (twiceG + n * d - shared * nd)) >= bestChange) continue;
+                    const float change =
+                        Sum3(d * (twiceG - twiceGAt(rx, ry) + (1.0f - shared) * nd));
+                    if (change < bestChange) {
+                        bestChange = change;
+                        best = other;
+                        bestStep = d;
+                        swapWith = static_cast<int>(r);
+                    }
+                }
+                if (best == current) continue;
+                const auto apply = [&](int px, int py, Float4 step) {
+                    markAround(px, py);
+                    // V_p += g(p - q) M_p d over the window.
+                    for (int dy = -kBlurRadius; dy <= kBlurRadius; ++dy) {
+                        const int yy = py + dy;
+                        if (yy < 0 || yy >= kHeight) continue;
+                        for (int dx = -kBlurRadius; dx <= kBlurRadius; ++dx) {
+                            const int xx = px + dx;
+                            if (xx < 0 || xx >= kWidth) continue;
+                            const float k = kernel[static_cast<std::size_t>(
+                                (dy + kBlurRadius) * kBlurTaps + dx + kBlurRadius)];
+                            weighted[Padded(xx, yy)] += k * (metric[PixelSlot(xx, yy)] * step);
+                        }
+                    }
+                };
+                picture[q] = static_cast<std::uint8_t>(best);
+                apply(x, y, bestStep);
+                if (swapWith >= 0) {
+                    picture[static_cast<std::size_t>(swapWith)] =
+                        static_cast<std::uint8_t>(current);
+                    apply(swapWith % kWidth, swapWith / kWidth, -bestStep);
                 }
             }
         }
@@ -354,6 +587,32 @@ void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, 
         active.swap(activeNext);
         std::fill(activeNext.begin(), activeNext.end(), std::uint8_t{0});
     }
+}
+
+void RefineBaseline(const Plane& source, IndexPicture& picture, int overlay, int sweeps,
+                    Reporter& reporter, const PaletteTables& palette, double ssimPerDistance) {
+    Refine(source, picture, overlay, sweeps, reporter, palette, ssimPerDistance);
+}
+
+#ifdef ZIMBOR_AVX2_BUILD
+ZIMBOR_TARGET_AVX2 void RefineAvx2(const Plane& source, IndexPicture& picture, int overlay,
+                                   int sweeps, Reporter& reporter, const PaletteTables& palette,
+                                   double ssimPerDistance) {
+    Refine(source, picture, overlay, sweeps, reporter, palette, ssimPerDistance);
+}
+#endif
+
+}  // namespace
+
+void RefineAgainstBlur(const Plane& source, IndexPicture& picture, int overlay, int sweeps,
+                       Reporter& reporter, const PaletteTables& palette, double ssimPerDistance) {
+#ifdef ZIMBOR_AVX2_BUILD
+    if (WidestVectorBuild() == VectorBuild::Avx2) {
+        RefineAvx2(source, picture, overlay, sweeps, reporter, palette, ssimPerDistance);
+        return;
+    }
+#endif
+    RefineBaseline(source, picture, overlay, sweeps, reporter, palette, ssimPerDistance);
 }
 
 }  // namespace zimbor

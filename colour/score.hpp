@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "colour/float4.hpp"
 #include "colour/planes.hpp"
 
 namespace zimbor {
@@ -29,7 +30,9 @@ struct PictureScore {
 // The source of a score prepared once, so that many results can be scored against it cheaply.
 class ScoreReference {
   public:
-    explicit ScoreReference(const Plane& source);
+    // The build of the loops (colour/float4.hpp) makes no difference to the score; it is there to
+    // be tested.
+    explicit ScoreReference(const Plane& source, VectorBuild build = WidestVectorBuild());
     ~ScoreReference();
     ScoreReference(const ScoreReference&) = delete;
     ScoreReference& operator=(const ScoreReference&) = delete;
@@ -38,6 +41,7 @@ class ScoreReference {
 
   private:
     struct Data;
+    static std::unique_ptr<Data>& SpareData();
     std::unique_ptr<Data> data_;
 };
 

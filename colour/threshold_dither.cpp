@@ -124,10 +124,6 @@ float BayerThreshold(int x, int y) {
     return (static_cast<float>(level) + 0.5f) / 64.0f;
 }
 
-float Clamp01(float v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
-
 }  // namespace
 
 const std::vector<std::uint16_t>& BlueNoiseRanks() {
@@ -135,38 +131,144 @@ const std::vector<std::uint16_t>& BlueNoiseRanks() {
     return ranks;
 }
 
+namespace {
+
+// Eight pixels at a time: their colours in OKLab, and the nearest palette colour of each (the
+// lowest index among equally near ones).
+struct Lab8 {
+    Float8 L, a, b;
+};
+
+ZIMBOR_VECTOR_INLINE Lab8 LinearToOklab8(Float8 r, Float8 g, Float8 b) {
+    const auto& m1 = kOklabM1;
+    const auto& m2 = kOklabM2;
+    const Float8 l = CubeRoot8(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b);
+    const Float8 m = CubeRoot8(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b);
+    const Float8 s = CubeRoot8(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b);
+    return {m2[0][0] * l + m2[0][1] * m + m2[0][2] * s, m2[1][0] * l + m2[1][1] * m + m2[1][2] * s,
+            m2[2][0] * l + m2[2][1] * m + m2[2][2] * s};
+}
+
+// The palette's colours in OKLab, each component in all eight lanes.
+using PaletteLab8 = std::array<Lab8, kColourCount>;
+
+ZIMBOR_VECTOR_INLINE Int8 Nearest8(const Lab8& c, const PaletteLab8& palette) {
+    Float8 best = Float8{} + 1e30f;
+    Int8 index{};
+    for (int k = 0; k < kColourCount; ++k) {
+        const Lab8& p = palette[static_cast<std::size_t>(k)];
+        const Float8 dL = c.L - p.L;
+        const Float8 da = c.a - p.a;
+        const Float8 db = c.b - p.b;
+        const Float8 d = dL * dL + da * da + db * db;
+        const Int8 nearer = d < best;
+        best = nearer ? d : best;
+        index = nearer ? Int8{} + k : index;
+    }
+    return index;
+}
+
+ZIMBOR_VECTOR_INLINE Float8 Clamp01x8(Float8 v) {
+    const Float8 zero{};
+    const Float8 one = zero + 1.0f;
+    v = v < zero ? zero : v;
+    return v > one ? one : v;
+}
+
+// The rows of the dither, built for the baseline and for AVX2 (colour/float4.hpp).
+ZIMBOR_VECTOR_INLINE void ThresholdRows(ColourPlanes& planes, const OklabPalette& colours,
+                                        const std::vector<std::uint16_t>* blue, Reporter& reporter,
+                                        const PaletteTables& palette) {
+    PaletteLab8 lab;
+    for (std::size_t k = 0; k < kColourCount; ++k) {
+        lab[k] = {Float8{} + colours.lab[k].L, Float8{} + colours.lab[k].a,
+                  Float8{} + colours.lab[k].b};
+    }
+    static_assert(kWidth % 8 == 0);
+    for (int y = 0; y < kHeight; ++y) {
+        reporter.SetProgress(y);
+        for (int x0 = 0; x0 < kWidth; x0 += 8) {
+            Float8 r;
+            Float8 g;
+            Float8 b;
+            Float8 threshold;
+            for (int n = 0; n < 8; ++n) {
+                const std::size_t i = PixelSlot(x0 + n, y);
+                r[n] = SrgbToLinear(planes.RedPlane[i]);
+                g[n] = SrgbToLinear(planes.GreenPlane[i]);
+                b[n] = SrgbToLinear(planes.BluePlane[i]);
+                threshold[n] = blue ? BlueThreshold(*blue, x0 + n, y) : BayerThreshold(x0 + n, y);
+            }
+            const Int8 first = Nearest8(LinearToOklab8(r, g, b), lab);
+            Float8 r1;
+            Float8 g1;
+            Float8 b1;
+            for (int n = 0; n < 8; ++n) {
+                const LinearRgb& c = colours.linear[static_cast<std::size_t>(first[n])];
+                r1[n] = c.r;
+                g1[n] = c.g;
+                b1[n] = c.b;
+            }
+            const Int8 second = Nearest8(
+                LinearToOklab8(Clamp01x8(2 * r - r1), Clamp01x8(2 * g - g1), Clamp01x8(2 * b - b1)),
+                lab);
+            Float8 dr;
+            Float8 dg;
+            Float8 db;
+            for (int n = 0; n < 8; ++n) {
+                const LinearRgb& c = colours.linear[static_cast<std::size_t>(second[n])];
+                dr[n] = c.r - r1[n];
+                dg[n] = c.g - g1[n];
+                db[n] = c.b - b1[n];
+            }
+            const Float8 length = dr * dr + dg * dg + db * db;
+            const Float8 zero{};
+            const Int8 apart = length > zero;
+            const Float8 mix = apart ? Clamp01x8(((r - r1) * dr + (g - g1) * dg + (b - b1) * db) /
+                                                 (apart ? length : zero + 1.0f))
+                                     : zero;
+            const Int8 shown = threshold < mix ? second : first;
+            for (int n = 0; n < 8; ++n) {
+                const std::size_t i = PixelSlot(x0 + n, y);
+                const std::int32_t c = palette.ColourOf(shown[n]);
+                planes.RedPlane[i] = RedOf(c);
+                planes.GreenPlane[i] = GreenOf(c);
+                planes.BluePlane[i] = BlueOf(c);
+            }
+        }
+    }
+}
+
+void ThresholdRowsBaseline(ColourPlanes& planes, const OklabPalette& colours,
+                           const std::vector<std::uint16_t>* blue, Reporter& reporter,
+                           const PaletteTables& palette) {
+    ThresholdRows(planes, colours, blue, reporter, palette);
+}
+
+#ifdef ZIMBOR_AVX2_BUILD
+ZIMBOR_TARGET_AVX2 void ThresholdRowsAvx2(ColourPlanes& planes, const OklabPalette& colours,
+                                          const std::vector<std::uint16_t>* blue,
+                                          Reporter& reporter, const PaletteTables& palette) {
+    ThresholdRows(planes, colours, blue, reporter, palette);
+}
+#endif
+
+}  // namespace
+
 void ThresholdDither(ColourPlanes& planes, ThresholdMask mask, std::string_view status,
                      Reporter& reporter, const PaletteTables& palette) {
     reporter.SetStatus(status);
     const OklabPalette colours(palette);
     const std::vector<std::uint16_t>* blue =
         mask == ThresholdMask::BlueNoise ? &BlueNoiseRanks() : nullptr;
-    for (int y = 0; y < kHeight; ++y) {
-        reporter.SetProgress(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const std::size_t i = PixelSlot(x, y);
-            const LinearRgb v{SrgbToLinear(planes.RedPlane[i]), SrgbToLinear(planes.GreenPlane[i]),
-                              SrgbToLinear(planes.BluePlane[i])};
-            const int first = colours.Nearest(LinearToOklab(v));
-            const LinearRgb& c1 = colours.linear[static_cast<std::size_t>(first)];
-            const int second = colours.Nearest(LinearToOklab(
-                Clamp01(2 * v.r - c1.r), Clamp01(2 * v.g - c1.g), Clamp01(2 * v.b - c1.b)));
-            const LinearRgb& c2 = colours.linear[static_cast<std::size_t>(second)];
-            const float dr = c2.r - c1.r;
-            const float dg = c2.g - c1.g;
-            const float db = c2.b - c1.b;
-            const float length = dr * dr + dg * dg + db * db;
-            float mix = 0;
-            if (length > 0) {
-                mix = Clamp01(((v.r - c1.r) * dr + (v.g - c1.g) * dg + (v.b - c1.b) * db) / length);
-            }
-            const float threshold = blue ? BlueThreshold(*blue, x, y) : BayerThreshold(x, y);
-            const std::int32_t c = palette.ColourOf(threshold < mix ? second : first);
-            planes.RedPlane[i] = RedOf(c);
-            planes.GreenPlane[i] = GreenOf(c);
-            planes.BluePlane[i] = BlueOf(c);
-        }
+#ifdef ZIMBOR_AVX2_BUILD
+    if (WidestVectorBuild() == VectorBuild::Avx2) {
+        ThresholdRowsAvx2(planes, colours, blue, reporter, palette);
+        reporter.SetProgress(0);
+        return;
     }
+#endif
+    ThresholdRowsBaseline(planes, colours, blue, reporter, palette);
     reporter.SetProgress(0);
 }
 

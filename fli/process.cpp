@@ -1,5 +1,6 @@
 #include "fli/process.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,15 +137,23 @@ ConversionResult Run(const CanvasImage& workingImage, const Settings& settings,
 
 // ---------------------------------------------------------------------------------------------
 // Best: every mode with both settings of "YUV Distance". The tone runs once; a mode whose dither
-// and mapping do not depend on the distance dithers once for both; every candidate is converted
-// (unless the run is preview-only) and scored against the toned crop, and the state keeps the
-// best. At the end the best full conversion is refined against the score within what its
-// overlay colour allows, and converted once more.
+// and mapping do not depend on the distance dithers once for both; every mapped picture is scored
+// against the toned crop, the closest few are converted (unless the run is preview-only) and
+// scored again, and the state keeps the closest. At the end the best full conversion is refined
+// against the score (its distance and the SSIM of its lightness, colour/refine.hpp) within what
+// its overlay colour allows, converted once more, and kept if its distance is lower.
 // ---------------------------------------------------------------------------------------------
 
-// How many sweeps the refinement makes: on photographs the fourth still gains 0.08 of the mean
-// distance, the next two 0.04 together for a fifth more time.
+// How many sweeps the refinement makes: on photographs the fourth still gains 0.03 of the mean
+// distance and 0.003 of SSIM; the next two gain about twice that again, for half as much more
+// time as the refinement takes.
 constexpr int kRefineSweeps = 4;
+
+// How many attempts are converted: those whose mapped pictures are closest to the crop. The
+// conversion moves each picture only a little: on photographs (the crops of bench/photos and
+// eighteen others) converting the closest five chose as converting all of them did, the closest
+// four not always.
+constexpr int kShortlist = 6;
 
 struct Attempt {
     Settings settings;
@@ -179,10 +188,12 @@ int SinglePasses(const Settings& settings) {
 
 int BestPasses(const Settings& settings) {
     int passes = 1;  // the tone
-    for (const Attempt& a : BestAttempts(settings)) {
+    const std::vector<Attempt> attempts = BestAttempts(settings);
+    for (const Attempt& a : attempts) {
         if (a.ditherAndMap) passes += (a.settings.dither == DitherMode::None ? 0 : 1) + 1;
-        if (!settings.previewOnly) passes += kColourCount + 1;
     }
+    if (!settings.previewOnly)
+        passes += std::min(kShortlist, static_cast<int>(attempts.size())) * (kColourCount + 1);
     if (!settings.previewOnly) passes += kRefineSweeps + 1 + kColourCount + 1;
     return passes;
 }
@@ -244,22 +255,58 @@ ConversionResult RunBest(const CanvasImage& workingImage, const Settings& settin
     work->displayerTemplate = state.displayerTemplate;
     AttemptReporter quiet(reporter);
     Kept best;
-    for (const Attempt& a : BestAttempts(settings)) {
+    // The attempts' mapped pictures are scored, and only the closest few are converted. The
+    // planes of the shortlisted ones are kept in buffers made once.
+    struct Candidate {
+        std::size_t order;
+        Settings settings;
+        double distance;
+        std::unique_ptr<ColourPlanes> planes;
+    };
+    std::vector<Candidate> shortlist;
+    std::unique_ptr<ColourPlanes> spare;
+    const std::vector<Attempt> attempts = BestAttempts(settings);
+    PictureScore mapped{};
+    for (std::size_t n = 0; n < attempts.size(); ++n) {
+        const Attempt& a = attempts[n];
         reporter.SetStatus(AttemptStatus(a.settings));
         if (a.ditherAndMap) {
             Restore(*toned, work->planes);
             DitherAndMap(a.settings.dither, work->planes, ReductionDistance(a.settings), quiet,
                          palette);
+            mapped = reference.Score(work->planes.MappedImage);
         }
-        OverlayResult overlay;
-        if (!settings.previewOnly) {
-            overlay = ConvertToHiresFli(*work, tables, ConversionDistance(a.settings),
-                                        settings.background, quiet);
+        // An attempt that shares its mapped picture with the one before shares its score.
+        const PictureScore score = mapped;
+        if (settings.previewOnly) {
+            if (!best.any || score.distance < best.score.distance)
+                best.Take(*work, a.settings, OverlayResult{}, score);
+            continue;
         }
-        const PictureScore score = reference.Score(settings.previewOnly ? work->planes.MappedImage
-                                                                        : work->planes.FinalImage);
+        // Kept in order of distance, the earlier attempt first among equals.
+        auto at = std::find_if(shortlist.begin(), shortlist.end(),
+                               [&](const Candidate& c) { return score.distance < c.distance; });
+        if (at - shortlist.begin() >= kShortlist) continue;
+        if (!spare) spare = std::make_unique<ColourPlanes>();
+        *spare = work->planes;
+        shortlist.insert(at, Candidate{n, a.settings, score.distance, std::move(spare)});
+        if (static_cast<int>(shortlist.size()) > kShortlist) {
+            spare = std::move(shortlist.back().planes);
+            shortlist.pop_back();
+        }
+    }
+    // The conversions, in the order of the attempts, so that of equally close ones the first is
+    // kept.
+    std::sort(shortlist.begin(), shortlist.end(),
+              [](const Candidate& p, const Candidate& q) { return p.order < q.order; });
+    for (Candidate& c : shortlist) {
+        reporter.SetStatus(AttemptStatus(c.settings));
+        work->planes = *c.planes;
+        const OverlayResult overlay = ConvertToHiresFli(
+            *work, tables, ConversionDistance(c.settings), settings.background, quiet);
+        const PictureScore score = reference.Score(work->planes.FinalImage);
         if (!best.any || score.distance < best.score.distance)
-            best.Take(*work, a.settings, overlay, score);
+            best.Take(*work, c.settings, overlay, score);
     }
 
     if (!settings.previewOnly) {

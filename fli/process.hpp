@@ -82,8 +82,9 @@ inline constexpr std::array<DitherModeText, 13> kDitherModes = {{
      "Ordered Dithering image using C64 colors (blue noise)",
      "as bayer8, with a 32 x 32 blue-noise pattern instead: no cross-hatch"},
     {DitherMode::Best, "best", "Best", "Trying every dither mode",
-     "converts with every mode and both settings of YUV Distance and keeps the picture that "
-     "looks closest to the crop (by the quality score), refined against that score"},
+     "tries every mode with both settings of YUV Distance, converts those closest to the crop (by "
+     "the quality score) and keeps the closest, refined against that score and the structure of "
+     "its lightness"},
 }};
 
 constexpr const DitherModeText& TextOf(DitherMode mode) {

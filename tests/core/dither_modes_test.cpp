@@ -240,6 +240,32 @@ TEST(Refine, KeepsToTheCellRowsAndImprovesTheScore) {
     EXPECT_LT(ScorePictures(source, refined).distance, r.score.distance - 0.2);
 }
 
+// The SSIM term of the refinement keeps the structure of the lightness that the distance alone
+// gives away, for little distance.
+TEST(Refine, TheSsimTermRaisesSsimForLittleDistance) {
+    const CanvasImage crop = test::LoadPpm(test::TestDataPath("photo-crop.ppm"));
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    const ConversionResult r =
+        Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
+    Plane source;
+    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
+    IndexPicture start;
+    for (std::size_t i = 0; i < kPixels; ++i)
+        start[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
+    const auto refined = [&](double ssimPerDistance) {
+        IndexPicture picture = start;
+        RefineAgainstBlur(source, picture, r.overlay, 4, quiet, kPaletteTables, ssimPerDistance);
+        Plane plane;
+        for (std::size_t i = 0; i < kPixels; ++i) plane[i] = C64Palette[picture[i]];
+        return ScorePictures(source, plane);
+    };
+    const PictureScore alone = refined(0);
+    const PictureScore withSsim = refined(kRefineSsimPerDistance);
+    EXPECT_GT(withSsim.ssim, alone.ssim + 0.003);
+    EXPECT_LT(withSsim.distance, alone.distance + 0.2);
+}
+
 TEST(NewDitherModes, TheSameCropGivesTheSameConversion) {
     const CanvasImage crop = test::LoadPpm(test::TestDataPath("photo-crop.ppm"));
     NullReporter quiet;

@@ -105,8 +105,52 @@ TEST(CubeRoot, IsExactToFloatPrecisionAcrossTheRange) {
         EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 2e-7f * std::cbrt(x)) << x;
         const Float4 four = CubeRoot4(Float4{x, x, x, x});
         EXPECT_NEAR(four[2], std::cbrt(x), 2e-7f * std::cbrt(x)) << x;
+        // The score's cube root, without a division, to a few units in the last place.
+        const Float8 eight = CubeRoot8(Float8{} + x);
+        EXPECT_NEAR(eight[5], std::cbrt(x), 5e-7f * std::cbrt(x)) << x;
     }
     EXPECT_EQ(CubeRoot(0.0f), 0.0f);
+    EXPECT_EQ(CubeRoot8(Float8{})[0], 0.0f);
+}
+
+// A thread keeps the source it prepared last for its next score, and uses it as it is when the
+// source is the same picture: the scores are those of a source prepared afresh.
+TEST(Score, APreparedSourceIsKeptOnlyForTheSamePicture) {
+    const Plane photo = FromCanvas(test::LoadPpm(test::TestDataPath("photo-crop.ppm")));
+    const Plane cat = FromCanvas(test::LoadPpm(test::TestDataPath("cat-crop.ppm")));
+    Plane changed = photo;
+    changed[kPixels / 2] ^= 0x010000;
+    const PictureScore first = ScorePictures(photo, cat);
+    const PictureScore other = ScorePictures(changed, cat);
+    const PictureScore again = ScorePictures(photo, cat);  // prepared again
+    const PictureScore kept = ScorePictures(photo, cat);   // as kept
+    EXPECT_NE(other.distance, first.distance);
+    for (const PictureScore& s : {again, kept}) {
+        EXPECT_EQ(s.distance, first.distance);
+        EXPECT_EQ(s.ssim, first.ssim);
+    }
+    // Two prepared at once are two.
+    const ScoreReference a(photo);
+    const ScoreReference b(cat);
+    EXPECT_EQ(a.Score(cat).distance, first.distance);
+    EXPECT_NEAR(b.Score(cat).distance, 0.0, 1e-9);
+}
+
+// The score's loops run in the widest vector build the processor has; every build gives the
+// same score to the last bit, so that best chooses the same picture on every machine.
+TEST(Score, EveryVectorBuildGivesTheSameScore) {
+    if (WidestVectorBuild() == VectorBuild::Baseline) GTEST_SKIP() << "only the baseline here";
+    const CanvasImage crop = test::LoadPpm(test::TestDataPath("photo-crop.ppm"));
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
+    const Plane source = FromCanvas(crop);
+    const PictureScore wide =
+        ScoreReference(source, WidestVectorBuild()).Score(state->planes.FinalImage);
+    const PictureScore narrow =
+        ScoreReference(source, VectorBuild::Baseline).Score(state->planes.FinalImage);
+    EXPECT_EQ(wide.distance, narrow.distance);
+    EXPECT_EQ(wide.ssim, narrow.ssim);
 }
 
 }  // namespace
