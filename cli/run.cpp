@@ -124,14 +124,12 @@ std::string Joined(const std::vector<std::string>& texts) {
 std::string FramingNote(const IntakeSettings& intake, ExifOrientation orientation) {
     std::string note;
     if (orientation != ExifOrientation::Upright) note += ", turned upright by its Exif tag";
-    const Framing& f = intake.framing;
-    if (!IsIdentity(f)) {
+    if (!IsIdentity(intake.framing)) {
         note += ", with";
-        if (f.mode == ScaleMode::Fit) note += " --fit";
-        if (f.mode == ScaleMode::Fill) note += " --fill";
-        if (f.mode == ScaleMode::Percent && f.percent != kMaxPercent)
-            note += " --resize " + std::to_string(f.percent);
-        if (f.palAspect) note += " --pal-aspect";
+        for (const std::string& option : FramingOptions(intake.framing)) {
+            // The scale as it is is not worth a word beside --pal-aspect.
+            if (option != "--resize " + std::to_string(kMaxPercent)) note += " " + option;
+        }
     }
     return note;
 }
