@@ -13,8 +13,7 @@
 #endif
 
 // Float8 values go to and from functions that are always inlined, never across a call between
-// code built with and without AVX: GCC's note on the ABI of such calls does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// code built with and without AVX (hence -Wno-psabi in the warnings).
 #define ZIMBOR_VECTOR_INLINE [[gnu::always_inline]] inline
 
 namespace zimbor {
