@@ -61,25 +61,35 @@ inline constexpr float kOklabM2[3][3] = {{0.2104542553f, 0.7936177850f, -0.00407
                                          {1.9779984951f, -2.4285922050f, 0.4505937099f},
                                          {0.0259040371f, 0.7827717662f, -0.8086757660f}};
 
-inline Oklab LinearToOklab(float r, float g, float b) {
+// The two matrices, for one float or for a vector of them (Float4, Float8) lane by lane; each
+// caller takes the cube roots in between with the root of its own width and precision.
+template <typename V>
+ZIMBOR_VECTOR_INLINE std::array<V, 3> OklabLms(V r, V g, V b) {
     const auto& m1 = kOklabM1;
+    return {m1[0][0] * r + m1[0][1] * g + m1[0][2] * b, m1[1][0] * r + m1[1][1] * g + m1[1][2] * b,
+            m1[2][0] * r + m1[2][1] * g + m1[2][2] * b};
+}
+template <typename V>
+ZIMBOR_VECTOR_INLINE std::array<V, 3> OklabOfRoots(V l, V m, V s) {
     const auto& m2 = kOklabM2;
-    const float l = CubeRoot(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b);
-    const float m = CubeRoot(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b);
-    const float s = CubeRoot(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b);
     return {m2[0][0] * l + m2[0][1] * m + m2[0][2] * s, m2[1][0] * l + m2[1][1] * m + m2[1][2] * s,
             m2[2][0] * l + m2[2][1] * m + m2[2][2] * s};
 }
+
+inline Oklab LinearToOklab(float r, float g, float b) {
+    const std::array<float, 3> lms = OklabLms(r, g, b);
+    const std::array<float, 3> lab =
+        OklabOfRoots(CubeRoot(lms[0]), CubeRoot(lms[1]), CubeRoot(lms[2]));
+    return {lab[0], lab[1], lab[2]};
+}
 // The same for four colours at once, by channel: r, g, b in; L, a, b out.
 inline void LinearToOklab4(Float4 r, Float4 g, Float4 b, Float4& L, Float4& A, Float4& B) {
-    const auto& m1 = kOklabM1;
-    const auto& m2 = kOklabM2;
-    const Float4 l = CubeRoot4(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b);
-    const Float4 m = CubeRoot4(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b);
-    const Float4 s = CubeRoot4(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b);
-    L = m2[0][0] * l + m2[0][1] * m + m2[0][2] * s;
-    A = m2[1][0] * l + m2[1][1] * m + m2[1][2] * s;
-    B = m2[2][0] * l + m2[2][1] * m + m2[2][2] * s;
+    const std::array<Float4, 3> lms = OklabLms(r, g, b);
+    const std::array<Float4, 3> lab =
+        OklabOfRoots(CubeRoot4(lms[0]), CubeRoot4(lms[1]), CubeRoot4(lms[2]));
+    L = lab[0];
+    A = lab[1];
+    B = lab[2];
 }
 
 inline Oklab LinearToOklab(const LinearRgb& c) {

@@ -31,14 +31,12 @@ float Sum3(Float4 v) {
 // OKLab to about 1e-5, enough for weights: the cube roots with two Newton steps.
 ZIMBOR_VECTOR_INLINE void RoughOklab4(Float4 r, Float4 g, Float4 b, Float4& L, Float4& A,
                                       Float4& B) {
-    const auto& m1 = kOklabM1;
-    const auto& m2 = kOklabM2;
-    const Float4 l = CubeRoot4(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b, 2);
-    const Float4 m = CubeRoot4(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b, 2);
-    const Float4 s = CubeRoot4(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b, 2);
-    L = m2[0][0] * l + m2[0][1] * m + m2[0][2] * s;
-    A = m2[1][0] * l + m2[1][1] * m + m2[1][2] * s;
-    B = m2[2][0] * l + m2[2][1] * m + m2[2][2] * s;
+    const std::array<Float4, 3> lms = OklabLms(r, g, b);
+    const std::array<Float4, 3> lab =
+        OklabOfRoots(CubeRoot4(lms[0], 2), CubeRoot4(lms[1], 2), CubeRoot4(lms[2], 2));
+    L = lab[0];
+    A = lab[1];
+    B = lab[2];
 }
 
 // A symmetric 3 x 3 matrix by its rows.

@@ -40,18 +40,14 @@ ZIMBOR_VECTOR_INLINE void BlurredOklab(const Plane& picture, LabPlanes& lab, flo
     blur_detail::Blur(lab.L.data(), scratch, w);
     blur_detail::Blur(lab.a.data(), scratch, w);
     blur_detail::Blur(lab.b.data(), scratch, w);
-    const auto& m1 = kOklabM1;
-    const auto& m2 = kOklabM2;
     for (std::size_t i = 0; i < kSize; i += 8) {
-        const Float8 r = Load8(&lab.L[i]);
-        const Float8 g = Load8(&lab.a[i]);
-        const Float8 b = Load8(&lab.b[i]);
-        const Float8 l = CubeRoot8(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b);
-        const Float8 m = CubeRoot8(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b);
-        const Float8 s = CubeRoot8(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b);
-        Store8(&lab.L[i], m2[0][0] * l + m2[0][1] * m + m2[0][2] * s);
-        Store8(&lab.a[i], m2[1][0] * l + m2[1][1] * m + m2[1][2] * s);
-        Store8(&lab.b[i], m2[2][0] * l + m2[2][1] * m + m2[2][2] * s);
+        const std::array<Float8, 3> lms =
+            OklabLms(Load8(&lab.L[i]), Load8(&lab.a[i]), Load8(&lab.b[i]));
+        const std::array<Float8, 3> out =
+            OklabOfRoots(CubeRoot8(lms[0]), CubeRoot8(lms[1]), CubeRoot8(lms[2]));
+        Store8(&lab.L[i], out[0]);
+        Store8(&lab.a[i], out[1]);
+        Store8(&lab.b[i], out[2]);
     }
 }
 

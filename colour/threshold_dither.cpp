@@ -140,13 +140,10 @@ struct Lab8 {
 };
 
 ZIMBOR_VECTOR_INLINE Lab8 LinearToOklab8(Float8 r, Float8 g, Float8 b) {
-    const auto& m1 = kOklabM1;
-    const auto& m2 = kOklabM2;
-    const Float8 l = CubeRoot8(m1[0][0] * r + m1[0][1] * g + m1[0][2] * b);
-    const Float8 m = CubeRoot8(m1[1][0] * r + m1[1][1] * g + m1[1][2] * b);
-    const Float8 s = CubeRoot8(m1[2][0] * r + m1[2][1] * g + m1[2][2] * b);
-    return {m2[0][0] * l + m2[0][1] * m + m2[0][2] * s, m2[1][0] * l + m2[1][1] * m + m2[1][2] * s,
-            m2[2][0] * l + m2[2][1] * m + m2[2][2] * s};
+    const std::array<Float8, 3> lms = OklabLms(r, g, b);
+    const std::array<Float8, 3> lab =
+        OklabOfRoots(CubeRoot8(lms[0]), CubeRoot8(lms[1]), CubeRoot8(lms[2]));
+    return {lab[0], lab[1], lab[2]};
 }
 
 // The palette's colours in OKLab, each component in all eight lanes.
