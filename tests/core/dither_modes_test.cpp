@@ -219,19 +219,31 @@ TEST(ThresholdMasks, BlueNoiseSpreadsItsLowLevels) {
     }
 }
 
+// A crop converted with Floyd-Steinberg: what the refinement starts from.
+struct RefineStart {
+    Plane source;
+    IndexPicture picture;
+    ConversionResult result;
+};
+
+RefineStart FloydSteinbergStart(const char* cropFile) {
+    const CanvasImage crop = test::LoadPpm(test::TestDataPath(cropFile));
+    auto state = std::make_unique<ConversionState>();
+    NullReporter quiet;
+    RefineStart start;
+    start.result = Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
+    for (std::size_t i = 0; i < kPixels; ++i) {
+        start.source[i] = CanvasToPlane(crop[i]);
+        start.picture[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
+    }
+    return start;
+}
+
 // The refinement keeps a picture to what its overlay colour allows, and does not make the score
 // worse.
 TEST(Refine, KeepsToTheCellRowsAndImprovesTheScore) {
-    const CanvasImage crop = test::LoadPpm(test::TestDataPath("cat-crop.ppm"));
-    auto state = std::make_unique<ConversionState>();
+    auto [source, picture, r] = FloydSteinbergStart("cat-crop.ppm");
     NullReporter quiet;
-    const ConversionResult r =
-        Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
-    Plane source;
-    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
-    IndexPicture picture;
-    for (std::size_t i = 0; i < kPixels; ++i)
-        picture[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
     ASSERT_TRUE(FitsCellRows(picture, r.overlay));
     RefineAgainstBlur(source, picture, r.overlay, 2, quiet);
     EXPECT_TRUE(FitsCellRows(picture, r.overlay));
@@ -243,16 +255,8 @@ TEST(Refine, KeepsToTheCellRowsAndImprovesTheScore) {
 // The SSIM term of the refinement keeps the structure of the lightness that the distance alone
 // gives away, for little distance.
 TEST(Refine, TheSsimTermRaisesSsimForLittleDistance) {
-    const CanvasImage crop = test::LoadPpm(test::TestDataPath("photo-crop.ppm"));
-    auto state = std::make_unique<ConversionState>();
+    const auto [source, start, r] = FloydSteinbergStart("photo-crop.ppm");
     NullReporter quiet;
-    const ConversionResult r =
-        Process(crop, Settings{.dither = DitherMode::FloydSteinberg}, *state, quiet);
-    Plane source;
-    for (std::size_t i = 0; i < kPixels; ++i) source[i] = CanvasToPlane(crop[i]);
-    IndexPicture start;
-    for (std::size_t i = 0; i < kPixels; ++i)
-        start[i] = static_cast<std::uint8_t>(PaletteIndexOf(state->planes.FinalImage[i]));
     const auto refined = [&](double ssimPerDistance) {
         IndexPicture picture = start;
         RefineAgainstBlur(source, picture, r.overlay, 4, quiet, kPaletteTables, ssimPerDistance);
