@@ -50,8 +50,11 @@ TLiveRunner::~TLiveRunner() {
 void TLiveRunner::Start(const CanvasImage& crop, const Settings& settings) {
     waiting_ = std::make_unique<Request>(Request{crop, settings});
     if (running_) {
-        // The run under way stops at its next line; its end launches this one.
-        running_->outcome->reports->Stop();
+        // The run under way stops at its next line, and its end launches this one; or, when the
+        // window has shown nothing new for a while, it goes on, is shown, and then this one runs.
+        if (std::chrono::steady_clock::now() - lastShown_ < showAtLeastEvery_) {
+            running_->outcome->reports->Stop();
+        }
         return;
     }
     Launch();
@@ -113,8 +116,11 @@ void TLiveRunner::Ended(const std::shared_ptr<Job>& job) {
         if (waiting_) Launch();
         return;
     }
+    lastShown_ = std::chrono::steady_clock::now();
     outcome_ = std::move(job->outcome);
     emit Finished();
+    // A request that came while the run went on to be shown.
+    if (waiting_ && !running_) Launch();
 }
 
 }  // namespace zimbor

@@ -77,7 +77,9 @@ class TLiveRunner : public QObject {
     TLiveRunner(const TLiveRunner&) = delete;
     TLiveRunner& operator=(const TLiveRunner&) = delete;
 
-    // Asks for a run of the crop with the settings, superseding any run under way or waiting.
+    // Asks for a run of the crop with the settings, superseding any run under way or waiting:
+    // the run under way stops, unless nothing has been shown for kShowAtLeastEvery; then it ends
+    // and is shown first, so that changes coming faster than a run lasts still show pictures.
     void Start(const CanvasImage& crop, const Settings& settings);
     // Stops the run under way and drops it and any waiting: nothing more is Finished until the
     // next Start.
@@ -97,6 +99,12 @@ class TLiveRunner : public QObject {
     // of a run, which makes a run last long enough to be superseded.
     int StoppedRuns() const { return stopped_; }
     void SetLineDelay(std::chrono::microseconds delay) { lineDelay_ = delay; }
+    // For the tests: how long the window may go without a new picture before a run under way is
+    // left to end rather than stopped.
+    void SetShowAtLeastEvery(std::chrono::milliseconds every) { showAtLeastEvery_ = every; }
+
+    // During a stream of changes, a picture at least this often: about twenty a second.
+    static constexpr std::chrono::milliseconds kShowAtLeastEvery{50};
 
   signals:
     // The newest request's run has ended; TakeOutcome has it.
@@ -118,6 +126,9 @@ class TLiveRunner : public QObject {
     std::unique_ptr<ConversionState> spare_;
     std::unique_ptr<Outcome> outcome_;
     std::chrono::microseconds lineDelay_{0};
+    std::chrono::milliseconds showAtLeastEvery_ = kShowAtLeastEvery;
+    // When a run's outcome was last announced.
+    std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
     int stopped_ = 0;
 };
 

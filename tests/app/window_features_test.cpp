@@ -286,6 +286,7 @@ class WindowFeaturesTest : public QObject {
     void liveKeepsARequestMadeDuringARun();
     void liveStartsOffAndDefaultsLeaveIt();
     void liveRunIsStoppedWhenSuperseded();
+    void liveShowsPicturesDuringChangesFasterThanARun();
     void processStopsALiveRunUnderWay();
     void spinBoxesKeepInStepWithTheSliders();
     void shortcutsAreTheStandardOnes();
@@ -480,6 +481,8 @@ void WindowFeaturesTest::liveRunIsStoppedWhenSuperseded() {
     SettleLive(*w.form);
     TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
     runner->SetLineDelay(std::chrono::microseconds(100));
+    // However long the window has gone without a new picture.
+    runner->SetShowAtLeastEvery(std::chrono::hours(1));
     QSignalSpy runs(w.form.get(), &TForm1::Processed);
 
     // Each change comes while the run of the one before is under way, and stops it.
@@ -510,6 +513,34 @@ void WindowFeaturesTest::liveRunIsStoppedWhenSuperseded() {
     QCOMPARE(w->StatusText(), QStringLiteral("Saved ") + dir.filePath("live.prg"));
     QCOMPARE(ReadBytes(dir.filePath("live.prg")),
              AsBytes(BuildProgramBuffer(newest->displayerTemplate, newest->memory)));
+}
+
+// Changes that come faster than a run lasts do not stop every run: once the window has shown
+// nothing new for a while, the run under way ends and is shown, and the newest change runs after
+// it. Without that, a steady drag would show nothing until it stops.
+void WindowFeaturesTest::liveShowsPicturesDuringChangesFasterThanARun() {
+    Window w;
+    PrepareConverted(w);
+    w.Control<QCheckBox>("liveCheck")->click();
+    SettleLive(*w.form);
+    TLiveRunner* runner = w.Control<TLiveRunner>("liveRunner");
+    runner->SetLineDelay(std::chrono::microseconds(100));
+    runner->SetShowAtLeastEvery(std::chrono::milliseconds(0));
+    QSignalSpy runs(w.form.get(), &TForm1::Processed);
+
+    // A change every 10 ms, far more often than a slowed run ends, until two runs are shown.
+    int value = 1;
+    while (runs.count() < 2) {
+        w.Control<QSlider>("TrackBar1")->setValue(value++);
+        QTest::qWait(10);
+        QVERIFY2(value < 1000, "no picture shown while the changes came");
+    }
+    QCOMPARE(runner->StoppedRuns(), 0);
+    // Once they stop, the newest is shown.
+    SettleLive(*w.form);
+    QCOMPARE(w->ReadSettings().tone.red, value - 1);
+    QCOMPARE(ShowsConversion(*w.form, *ReferenceNow(*w.form)), QString());
+    QVERIFY(!w->ResultOutOfDate());
 }
 
 // Process, or a save, while a Live run is under way: the run is stopped and its outcome never
