@@ -151,6 +151,21 @@ void TimeFraming(zimbor::TForm1& form, int runs) {
     QApplication::processEvents();
 }
 
+// Calls `step` with 0, 1, 2, ... every `interval` ms for `seconds` while the event loop runs,
+// counting the calls in `events`; returns the seconds it took.
+double DriveInput(QObject& context, const std::function<void(int)>& step, int interval,
+                  double seconds, int& events) {
+    QTimer input;
+    input.setInterval(interval);
+    QObject::connect(&input, &QTimer::timeout, &context, [&] { step(events++); });
+    QElapsedTimer clock;
+    clock.start();
+    input.start();
+    while (Seconds(clock) < seconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    input.stop();
+    return Seconds(clock);
+}
+
 // Live on; `step` makes one input event every `interval` ms for `seconds`. Prints the input
 // events, the conversions and the final preview's paints a second.
 void TimeLive(zimbor::TForm1& form, PaintCounter& finalPaints, const char* name,
@@ -160,15 +175,7 @@ void TimeLive(zimbor::TForm1& form, PaintCounter& finalPaints, const char* name,
     const auto counted =
         QObject::connect(&form, &zimbor::TForm1::Processed, &form, [&] { ++runs; });
     const int paintsBefore = finalPaints.paints;
-    QTimer input;
-    input.setInterval(interval);
-    QObject::connect(&input, &QTimer::timeout, &form, [&] { step(events++); });
-    QElapsedTimer clock;
-    clock.start();
-    input.start();
-    while (Seconds(clock) < seconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    input.stop();
-    const double elapsed = Seconds(clock);
+    const double elapsed = DriveInput(form, step, interval, seconds, events);
     QApplication::processEvents();
     QObject::disconnect(counted);
     std::printf("  %-28s input %6.1f/s  conversions %6.1f/s  final preview painted %6.1f/s\n", name,
@@ -252,15 +259,7 @@ void TimeGallery(zimbor::TGalleryView& gallery, const char* name,
         wall.push_back(gallery.RunSeconds() * 1e3);
         cpu.push_back(gallery.RunCpuSeconds() * 1e3);
     });
-    QTimer input;
-    input.setInterval(interval);
-    QObject::connect(&input, &QTimer::timeout, &gallery, [&] { step(events++); });
-    QElapsedTimer clock;
-    clock.start();
-    input.start();
-    while (Seconds(clock) < seconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    input.stop();
-    const double elapsed = Seconds(clock);
+    const double elapsed = DriveInput(gallery, step, interval, seconds, events);
     QObject::disconnect(counted);
     // Best follows once the changes stop.
     QElapsedTimer settle;
